@@ -1,0 +1,985 @@
+// The serial port component, against a real pseudo-terminal mapped as a COM port.
+#include "serial/CPort.h"
+
+#include "classlib/ExceptionHandler.h"
+#include "tests/support/SerialPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Pumps the main thread's messages (which serves synchronised calls) until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);  // bounds each GetMessage so the time limit holds
+    DWORD start = GetTickCount();
+    MSG msg;
+    while (!done() && GetTickCount() - start < timeoutMs && GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    KillTimer(nullptr, timer);
+    return done();
+}
+
+void PumpFor(DWORD ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+struct CaughtExceptions {
+    std::vector<std::string> messages;
+    TExceptionHandler previous;
+    CaughtExceptions() {
+        previous = SetApplicationExceptionHandler([this](const std::exception& e) { messages.push_back(e.what()); });
+    }
+    ~CaughtExceptions() { SetApplicationExceptionHandler(previous); }
+};
+
+// Opens up what the tests drive directly: the dispatch, the window and the configuration calls.
+class TTestPort : public TComPort {
+public:
+    using TComPort::TComPort;
+    using TCustomComPort::FireEvents;
+    using TCustomComPort::FSetupCalls;
+    using TCustomComPort::SendEventsToWindow;
+    using TCustomComPort::Window;
+};
+
+DWORD RawFlags(const DCB& dcb) {
+    DWORD flags;
+    std::memcpy(&flags, reinterpret_cast<const char*>(&dcb) + offsetof(DCB, BaudRate) + sizeof(DWORD), sizeof flags);
+    return flags;
+}
+
+template <class F>
+int ErrorCode(F&& f, int* winCode = nullptr) {
+    try {
+        f();
+    } catch (const EComPort& e) {
+        if (winCode)
+            *winCode = e.WinCode();
+        return e.Code();
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Errors
+
+TEST(ComPortErrors, ACodeWithoutWindowsCodeIsTheTextAlone) {
+    EComPort e(14);
+    EXPECT_STREQ(e.what(), "Cannot set property while connected");
+    EXPECT_EQ(e.WinCode(), -1);
+    EXPECT_EQ(e.Code(), 14);
+    EXPECT_STREQ(e.ClassName(), "EComPort");
+}
+
+TEST(ComPortErrors, AWindowsCodeIsAppendedAsTheSuffix) {
+    EComPort e(7, 87);
+    EXPECT_EQ(e.Message(), "SetCommState function failed (win error code: 87)");
+    EXPECT_EQ(e.WinCode(), 87);
+    EXPECT_EQ(e.Code(), 7);
+}
+
+TEST(ComPortErrors, EveryCodeHasItsEnglishTextAndUnknownCodesStillSaySomething) {
+    EXPECT_EQ(ComErrorMessage(1), "Unable to open com port");
+    EXPECT_EQ(ComErrorMessage(18), "Link (un)registration failed");
+    EXPECT_EQ(ComErrorMessage(23), "Registry error");
+    for (int code = 1; code <= 23; ++code)
+        EXPECT_FALSE(ComErrorMessage(code).empty()) << code;
+    EXPECT_EQ(ComErrorMessage(0), "");
+    EXPECT_EQ(EComPort(99).Message(), "Serial port error 99");
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Settings and the DCB (no device)
+
+TEST(ComPortSettings, ANewPortHasTheDefaults) {
+    TComPort port(nullptr);
+    EXPECT_EQ(port.Port(), "COM1");
+    EXPECT_EQ(port.BaudRate(), br9600);
+    EXPECT_EQ(port.CustomBaudRate(), 9600);
+    EXPECT_EQ(port.DataBits(), dbEight);
+    EXPECT_EQ(port.Parity()->Bits(), prNone);
+    EXPECT_EQ(port.StopBits(), sbOneStopBit);
+    EXPECT_EQ(port.Events(), AllComEvents);
+    EXPECT_EQ(ComEventsToMask(port.Events()), 0x5FFu);
+    EXPECT_EQ(port.Buffer()->InputSize(), 1024);
+    EXPECT_EQ(port.Buffer()->OutputSize(), 1024);
+    EXPECT_EQ(port.Timeouts()->ReadInterval(), -1);
+    EXPECT_EQ(port.Timeouts()->ReadTotalMultiplier(), 0);
+    EXPECT_EQ(port.Timeouts()->ReadTotalConstant(), 0);
+    EXPECT_EQ(port.Timeouts()->WriteTotalMultiplier(), 100);
+    EXPECT_EQ(port.Timeouts()->WriteTotalConstant(), 1000);
+    EXPECT_EQ(port.FlowControl()->XonChar(), 17);
+    EXPECT_EQ(port.FlowControl()->XoffChar(), 19);
+    EXPECT_EQ(port.FlowControl()->FlowControl(), fcNone);
+    EXPECT_EQ(port.SyncMethod(), smThreadSync);
+    EXPECT_EQ(port.SettingGroups(), TSettingGroups{sgBasic});
+    EXPECT_TRUE(port.AnnounceRxChar());
+    EXPECT_EQ(port.ThreadPriority(), tpNormal);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(port.InheritsFrom("TCustomComPort"));
+    EXPECT_EQ(port.Buffer()->ComPort(), &port);
+}
+
+TEST(ComPortSettings, OddPositiveBufferSizesAreLoweredToEven) {
+    TComPort port(nullptr);
+    port.Buffer()->SetInputSize(1025);
+    EXPECT_EQ(port.Buffer()->InputSize(), 1024);
+    port.Buffer()->SetInputSize(7);
+    EXPECT_EQ(port.Buffer()->InputSize(), 6);
+    port.Buffer()->SetOutputSize(-3);
+    EXPECT_EQ(port.Buffer()->OutputSize(), -3);
+}
+
+TEST(ComPortSettings, EventMasksConvertBothWays) {
+    EXPECT_EQ(ComEventsToMask({evRxChar}), 0x1u);
+    EXPECT_EQ(ComEventsToMask({evRxFlag, evTxEmpty}), 0x6u);
+    EXPECT_EQ(ComEventsToMask({evRing, evRx80Full}), 0x500u);
+    EXPECT_EQ(ComEventsToMask({evCTS, evDSR, evRLSD}), 0x38u);
+    EXPECT_EQ(ComEventsToMask({evBreak, evError}), 0xC0u);
+    EXPECT_EQ(MaskToComEvents(0x5FF), AllComEvents);
+    EXPECT_EQ(MaskToComEvents(0x4C7), (TComEvents{evRxChar, evRxFlag, evTxEmpty, evBreak, evError, evRx80Full}));
+    EXPECT_EQ(MaskToComEvents(0x200), TComEvents());  // EV_EVENT1 is not one of ours
+}
+
+TEST(ComPortDCB, TheDefaultsGiveAPlainBinaryLine) {
+    TComPort port(nullptr);
+    DCB dcb = port.BuildDCB();
+    EXPECT_EQ(dcb.DCBlength, 28u);
+    EXPECT_EQ(RawFlags(dcb), 0x1u);
+    EXPECT_EQ(dcb.BaudRate, 9600u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.XonLim, 256);
+    EXPECT_EQ(dcb.XoffLim, 256);
+    EXPECT_EQ(dcb.XonChar, 17);
+    EXPECT_EQ(dcb.XoffChar, 19);
+    EXPECT_EQ(dcb.ErrorChar, 0);
+    EXPECT_EQ(dcb.EofChar, 0);
+    EXPECT_EQ(dcb.EvtChar, 0);
+    EXPECT_EQ(dcb.wReserved, 0);
+}
+
+TEST(ComPortDCB, LimitsAreAQuarterOfTheInputBuffer) {
+    TComPort port(nullptr);
+    port.Buffer()->SetInputSize(10240);
+    EXPECT_EQ(port.BuildDCB().XonLim, 2560);
+    EXPECT_EQ(port.BuildDCB().XoffLim, 2560);
+    port.Buffer()->SetInputSize(400000);  // would wrap in 16 bits
+    EXPECT_EQ(port.BuildDCB().XonLim, 0xFFFF);
+}
+
+TEST(ComPortDCB, BaudRatesComeFromTheTableOrTheCustomRate) {
+    TComPort port(nullptr);
+    const DWORD table[] = {0,     110,   300,   600,   1200,  2400,   4800,   9600,
+                           14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+    port.SetCustomBaudRate(12345);
+    for (int b = br110; b <= br256000; ++b) {
+        port.SetBaudRate(static_cast<TBaudRate>(b));
+        EXPECT_EQ(port.BuildDCB().BaudRate, table[b]) << b;
+    }
+    port.SetBaudRate(brCustom);
+    EXPECT_EQ(port.BuildDCB().BaudRate, 12345u);
+}
+
+TEST(ComPortDCB, LineSettingsMapToTheirFields) {
+    TComPort port(nullptr);
+    port.SetDataBits(dbFive);
+    port.SetStopBits(sbTwoStopBits);
+    port.Parity()->SetBits(prSpace);
+    port.SetEventChar('\n');
+    DCB dcb = port.BuildDCB();
+    EXPECT_EQ(dcb.ByteSize, 5);
+    EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+    EXPECT_EQ(dcb.Parity, SPACEPARITY);
+    EXPECT_EQ(dcb.EvtChar, '\n');
+    port.SetStopBits(sbOne5StopBits);
+    port.Parity()->SetBits(prOdd);
+    port.SetDataBits(dbSeven);
+    dcb = port.BuildDCB();
+    EXPECT_EQ(dcb.StopBits, ONE5STOPBITS);
+    EXPECT_EQ(dcb.Parity, ODDPARITY);
+    EXPECT_EQ(dcb.ByteSize, 7);
+}
+
+TEST(ComPortDCB, EachFlowSettingSetsItsBit) {
+    struct Case {
+        std::function<void(TComPort&)> set;
+        DWORD flags;
+    };
+    const Case cases[] = {
+        {[](TComPort& p) { p.SetDiscardNull(true); }, 0x800},
+        {[](TComPort& p) { p.FlowControl()->SetOutCTSFlow(true); }, 0x4},
+        {[](TComPort& p) { p.FlowControl()->SetOutDSRFlow(true); }, 0x8},
+        {[](TComPort& p) { p.FlowControl()->SetControlDTR(dtrEnable); }, 0x10},
+        {[](TComPort& p) { p.FlowControl()->SetControlDTR(dtrHandshake); }, 0x20},
+        {[](TComPort& p) { p.FlowControl()->SetControlRTS(rtsEnable); }, 0x1000},
+        {[](TComPort& p) { p.FlowControl()->SetControlRTS(rtsHandshake); }, 0x2000},
+        {[](TComPort& p) { p.FlowControl()->SetControlRTS(rtsToggle); }, 0x3000},
+        {[](TComPort& p) { p.FlowControl()->SetXonXoffOut(true); }, 0x100},
+        {[](TComPort& p) { p.FlowControl()->SetXonXoffIn(true); }, 0x200},
+        {[](TComPort& p) { p.FlowControl()->SetDSRSensitivity(true); }, 0x40},
+        {[](TComPort& p) { p.FlowControl()->SetTxContinueOnXoff(true); }, 0x80},
+        {[](TComPort& p) { p.Parity()->SetCheck(true); }, 0x2},
+    };
+    for (const Case& c : cases) {
+        TComPort port(nullptr);
+        c.set(port);
+        EXPECT_EQ(RawFlags(port.BuildDCB()), 0x1u | c.flags);
+    }
+}
+
+TEST(ComPortDCB, ReplaceCharIsUsedOnlyWithParityCheck) {
+    TComPort port(nullptr);
+    port.Parity()->SetReplace(true);
+    port.Parity()->SetReplaceChar('?');
+    DCB dcb = port.BuildDCB();
+    EXPECT_EQ(RawFlags(dcb), 0x1u);
+    EXPECT_EQ(dcb.ErrorChar, 0);
+    port.Parity()->SetCheck(true);
+    dcb = port.BuildDCB();
+    EXPECT_EQ(RawFlags(dcb), 0x1u | 0x2 | 0x400);
+    EXPECT_EQ(dcb.ErrorChar, '?');
+}
+
+TEST(ComPortDCB, FlowControlSummarisesAndSetsTheCommonCombinations) {
+    TComPort port(nullptr);
+    TComFlowControl* flow = port.FlowControl();
+    flow->SetXonXoffIn(true);
+    EXPECT_EQ(flow->FlowControl(), fcCustom);
+    flow->SetFlowControl(fcHardware);
+    EXPECT_FALSE(flow->XonXoffIn());
+    EXPECT_EQ(flow->ControlRTS(), rtsHandshake);
+    EXPECT_TRUE(flow->OutCTSFlow());
+    EXPECT_EQ(flow->FlowControl(), fcHardware);
+    flow->SetControlRTS(rtsEnable);
+    EXPECT_EQ(flow->FlowControl(), fcCustom);
+    flow->SetControlDTR(dtrHandshake);
+    flow->SetFlowControl(fcSoftware);
+    EXPECT_EQ(flow->FlowControl(), fcSoftware);
+    EXPECT_EQ(flow->ControlDTR(), dtrHandshake);  // never touched by the summary
+    EXPECT_EQ(RawFlags(port.BuildDCB()), 0x1u | 0x20 | 0x100 | 0x200);
+    flow->SetFlowControl(fcCustom);
+    EXPECT_EQ(flow->FlowControl(), fcSoftware);
+    flow->SetFlowControl(fcNone);
+    EXPECT_EQ(flow->FlowControl(), fcNone);
+}
+
+TEST(ComPortSettings, SubObjectsCopyFieldByFieldAndRefuseOtherClasses) {
+    TComPort port(nullptr);
+    TComTimeouts timeouts;
+    timeouts.SetReadInterval(5);
+    timeouts.SetWriteTotalConstant(77);
+    port.SetTimeouts(&timeouts);
+    EXPECT_EQ(port.Timeouts()->ReadInterval(), 5);
+    EXPECT_EQ(port.Timeouts()->WriteTotalConstant(), 77);
+    EXPECT_EQ(port.Timeouts()->ComPort(), &port);
+    COMMTIMEOUTS t = port.BuildTimeouts();
+    EXPECT_EQ(t.ReadIntervalTimeout, 5u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 77u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 100u);
+    port.Timeouts()->SetReadInterval(-1);
+    EXPECT_EQ(port.BuildTimeouts().ReadIntervalTimeout, MAXDWORD);
+
+    TComBuffer buffer;
+    buffer.SetInputSize(10240);
+    buffer.SetOutputSize(10240);
+    port.SetBuffer(&buffer);
+    EXPECT_EQ(port.Buffer()->InputSize(), 10240);
+    TComParity parity;
+    parity.SetBits(prEven);
+    port.SetParity(&parity);
+    EXPECT_EQ(port.Parity()->Bits(), prEven);
+    TComFlowControl flow;
+    flow.SetFlowControl(fcHardware);
+    port.SetFlowControl(&flow);
+    EXPECT_EQ(port.FlowControl()->FlowControl(), fcHardware);
+    EXPECT_THROW(port.Parity()->Assign(&buffer), EConvertError);
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Open and close on the pseudo-terminal
+
+// The handlers a test sets usually capture its locals: they must be gone before the port closes at the end.
+void ClearHandlers(TCustomComPort& port) {
+    port.OnRxChar = nullptr;
+    port.OnRxBuf = nullptr;
+    port.OnTxEmpty = nullptr;
+    port.OnBreak = nullptr;
+    port.OnRing = nullptr;
+    port.OnCTSChange = nullptr;
+    port.OnDSRChange = nullptr;
+    port.OnRLSDChange = nullptr;
+    port.OnError = nullptr;
+    port.OnRxFlag = nullptr;
+    port.OnAfterOpen = nullptr;
+    port.OnAfterClose = nullptr;
+    port.OnBeforeOpen = nullptr;
+    port.OnBeforeClose = nullptr;
+    port.OnRx80Full = nullptr;
+}
+
+class ComPortOnPty : public ::testing::Test {
+protected:
+    SerialPeer peer;
+    TTestPort port{nullptr};
+    void SetUp() override { port.SetPort(peer.PortName()); }
+    void TearDown() override {
+        ClearHandlers(port);
+        port.Close();
+    }
+};
+
+TEST_F(ComPortOnPty, OpenStartsTheEventThreadAndCloseEndsEverything) {
+    port.Open();
+    EXPECT_TRUE(port.Connected());
+    EXPECT_NE(port.Handle(), INVALID_HANDLE_VALUE);
+    ASSERT_NE(port.EventThread(), nullptr);
+    HANDLE thread;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), port.EventThread()->Handle(), GetCurrentProcess(), &thread, 0,
+                                FALSE, DUPLICATE_SAME_ACCESS));
+    port.Close();
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(port.EventThread(), nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);  // the thread has really ended
+    CloseHandle(thread);
+}
+
+TEST_F(ComPortOnPty, OpeningAnOpenPortOrClosingAClosedOneDoesNothing) {
+    int opens = 0, closes = 0;
+    port.OnBeforeOpen = [&](TObject*) { ++opens; };
+    port.OnBeforeClose = [&](TObject*) { ++closes; };
+    port.Close();
+    port.Open();
+    port.Open();
+    port.SetConnected(true);
+    port.Close();
+    port.Close();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(ComPortOnPty, AnAbsentPortRaisesCodeOneWithTheWindowsCode) {
+    port.SetPort("COM250");
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.Open(); }, &winCode), 1);
+    EXPECT_EQ(winCode, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(ComPortOnPty, AFailedApplyDuringOpenLeavesThePortFullyClosed) {
+    // A pty cannot toggle RTS.
+    port.FlowControl()->SetControlRTS(rtsToggle);
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.Open(); }, &winCode), 7);
+    EXPECT_EQ(winCode, ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(port.EventThread(), nullptr);
+    port.FlowControl()->SetControlRTS(rtsDisable);
+    port.Open();
+    EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(ComPortOnPty, AFailureAfterTheThreadStartedStillLeavesThePortFullyClosed) {
+    port.SetSyncMethod(smWindowSync);
+    port.OnAfterOpen = [](TObject*) { throw Exception("after open failed"); };
+    EXPECT_THROW(port.Open(), Exception);
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(port.EventThread(), nullptr);
+    EXPECT_EQ(port.Window(), nullptr);
+}
+
+TEST_F(ComPortOnPty, ADeviceWithoutModemLinesOpensWithItsLinesOff) {
+    std::vector<std::string> seen;
+    port.OnCTSChange = [&](TObject*, bool on) { seen.push_back(on ? "CTS on" : "CTS off"); };
+    port.OnDSRChange = [&](TObject*, bool on) { seen.push_back(on ? "DSR on" : "DSR off"); };
+    port.OnRLSDChange = [&](TObject*, bool on) { seen.push_back(on ? "RLSD on" : "RLSD off"); };
+    port.OnAfterOpen = [&](TObject*) { seen.push_back("after open"); };
+    port.Open();
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(seen, (std::vector<std::string>{"after open", "CTS off", "DSR off", "RLSD off"}));
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.ModemSignals(); }, &winCode), 11);
+    EXPECT_EQ(winCode, ERROR_NOT_SUPPORTED);
+}
+
+TEST_F(ComPortOnPty, SyncMethodCannotChangeWhileOpen) {
+    port.Open();
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.SetSyncMethod(smNone); }, &winCode), 14);
+    EXPECT_EQ(winCode, -1);
+    EXPECT_EQ(port.SyncMethod(), smThreadSync);
+    port.Close();
+    port.SetSyncMethod(smNone);
+    EXPECT_EQ(port.SyncMethod(), smNone);
+}
+
+TEST_F(ComPortOnPty, AFailedApplyFromASetterKeepsThePortOpenAndTheValueStored) {
+    port.Open();
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.SetDataBits(dbSix); }, &winCode), 7);
+    EXPECT_EQ(winCode, ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(port.DataBits(), dbSix);
+}
+
+TEST_F(ComPortOnPty, ChangingThePortOfAnOpenPortReopensUnderTheNewName) {
+    SerialPeer second;
+    port.SetEvents({});
+    port.Open();
+    port.SetPort(second.PortName());
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(port.WriteStr("AT\r"), 3);
+    EXPECT_EQ(second.Read(3), "AT\r");
+    EXPECT_EQ(peer.Read(1, 200), "");
+    port.Close();
+    port.SetPort(peer.PortName());  // closed: only stored
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(port.Port(), peer.PortName());
+}
+
+TEST_F(ComPortOnPty, APortLoadedAsConnectedOpensInLoaded) {
+    port.SetLoading(true);
+    port.SetConnected(true);
+    EXPECT_TRUE(port.Connected());
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    port.Buffer()->SetInputSize(10240);  // only stored while loading
+    port.Loaded();
+    EXPECT_TRUE(port.Connected());
+    EXPECT_NE(port.Handle(), INVALID_HANDLE_VALUE);
+}
+
+// Records the configuration calls; the real ones still run.
+std::vector<std::string>* RecordedCalls = nullptr;
+BOOL WINAPI RecordSetupComm(HANDLE h, DWORD in, DWORD out) {
+    RecordedCalls->push_back("SetupComm " + std::to_string(in) + " " + std::to_string(out));
+    return SetupComm(h, in, out);
+}
+BOOL WINAPI RecordSetCommState(HANDLE h, LPDCB dcb) {
+    RecordedCalls->push_back("SetCommState " + std::to_string(dcb->BaudRate));
+    return SetCommState(h, dcb);
+}
+BOOL WINAPI RecordSetCommTimeouts(HANDLE h, LPCOMMTIMEOUTS t) {
+    RecordedCalls->push_back("SetCommTimeouts " + std::to_string(t->WriteTotalTimeoutConstant));
+    return SetCommTimeouts(h, t);
+}
+
+TEST_F(ComPortOnPty, AnUpdateBracketMakesNoCallUntilItsEndAndThenAllThreeInOrder) {
+    std::vector<std::string> calls;
+    RecordedCalls = &calls;
+    port.FSetupCalls = {RecordSetupComm, RecordSetCommState, RecordSetCommTimeouts};
+    port.Open();
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetupComm 1024 1024", "SetCommState 9600", "SetCommTimeouts 1000"}));
+    calls.clear();
+    port.BeginUpdate();
+    port.BeginUpdate();
+    port.SetBaudRate(br19200);
+    port.Buffer()->SetInputSize(2048);
+    port.Timeouts()->SetWriteTotalConstant(500);
+    port.FlowControl()->SetFlowControl(fcNone);
+    port.EndUpdate();
+    EXPECT_TRUE(calls.empty());
+    port.EndUpdate();
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetupComm 2048 1024", "SetCommState 19200", "SetCommTimeouts 500"}));
+    calls.clear();
+    port.EndUpdate();  // without a bracket: nothing
+    EXPECT_TRUE(calls.empty());
+    port.SetBaudRate(br38400);  // outside a bracket: at once
+    port.SetBaudRate(br38400);  // unchanged: nothing
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetCommState 38400"}));
+    port.Close();
+    RecordedCalls = nullptr;
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Reading and writing
+
+TEST_F(ComPortOnPty, AnATCommandIsAnsweredThroughOnRxCharOnTheMainThread) {
+    peer.StartModem();
+    std::string received;
+    std::vector<int> counts;
+    DWORD handlerThread = 0;
+    port.OnRxChar = [&](TObject* sender, int count) {
+        EXPECT_EQ(sender, &port);
+        handlerThread = GetCurrentThreadId();
+        counts.push_back(count);
+        std::string chunk;
+        EXPECT_EQ(port.ReadStr(chunk, count), count);
+        received += chunk;
+    };
+    port.Open();
+    EXPECT_EQ(port.WriteStr("AT\r\n"), 4);
+    EXPECT_TRUE(PumpUntil([&] { return received.size() >= 6; }));
+    EXPECT_EQ(received, "\r\nOK\r\n");
+    EXPECT_EQ(handlerThread, MainThreadID);
+    int total = 0;
+    for (int c : counts)
+        total += c;
+    EXPECT_EQ(total, 6);
+    peer.StopModem();
+    EXPECT_EQ(peer.Received(), "AT\r\n");
+}
+
+TEST_F(ComPortOnPty, ABurstArrivesWhole) {
+    std::string received;
+    port.OnRxChar = [&](TObject*, int count) {
+        std::string chunk;
+        port.ReadStr(chunk, count);
+        received += chunk;
+    };
+    port.Open();
+    std::string burst;
+    for (int i = 0; i < 3000; ++i)
+        burst += static_cast<char>(i % 251);
+    peer.Write(burst);
+    EXPECT_TRUE(PumpUntil([&] { return received.size() >= burst.size(); }));
+    EXPECT_EQ(received, burst);
+}
+
+TEST_F(ComPortOnPty, AllBytesPassThroughUnchanged) {
+    port.SetEvents({});
+    port.Open();
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    EXPECT_EQ(port.Write(bytes.data(), static_cast<int>(bytes.size())), 256);
+    EXPECT_EQ(peer.Read(256), bytes);
+    peer.Write(bytes);
+    std::string got;
+    DWORD start = GetTickCount();
+    while (got.size() < 256 && GetTickCount() - start < 5000) {
+        char buffer[300];
+        int n = port.Read(buffer, sizeof buffer);
+        got.append(buffer, static_cast<size_t>(n));
+        if (n == 0)
+            Sleep(5);
+    }
+    EXPECT_EQ(got, bytes);
+}
+
+TEST_F(ComPortOnPty, EmptyTransfersMoveNothingAndAReadNeverWaitsForMoreThanIsQueued) {
+    port.SetEvents({});
+    port.Open();
+    EXPECT_EQ(port.WriteStr(""), 0);
+    std::string s = "x";
+    EXPECT_EQ(port.ReadStr(s, 0), 0);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(port.ReadStr(s, 10), 0);  // nothing queued: returns at once
+    peer.Write("ABCD");
+    DWORD start = GetTickCount();
+    while (port.InputCount() < 4 && GetTickCount() - start < 5000)
+        Sleep(5);
+    EXPECT_EQ(port.InputCount(), 4);
+    EXPECT_EQ(port.ReadStr(s, 10), 4);
+    EXPECT_EQ(s, "ABCD");
+    EXPECT_EQ(port.InputCount(), 0);
+}
+
+TEST_F(ComPortOnPty, AsyncOperationsNeedARecord) {
+    port.SetEvents({});
+    port.Open();
+    PAsync none = nullptr;
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.WriteAsync("x", 1, none); }, &winCode), 4);
+    EXPECT_EQ(winCode, -1);
+    char c;
+    EXPECT_EQ(ErrorCode([&] { port.ReadAsync(&c, 1, none); }), 4);
+    EXPECT_EQ(ErrorCode([&] { port.WaitForAsync(none); }), 4);
+    EXPECT_EQ(peer.Read(1, 200), "");
+
+    PAsync async = nullptr;
+    InitAsync(async);
+    ASSERT_NE(async, nullptr);
+    EXPECT_EQ(WaitForSingleObject(async->Overlapped.hEvent, 0), WAIT_OBJECT_0);  // created signalled
+    port.WriteStrAsync("ATI\r", async);
+    EXPECT_EQ(async->Kind, akWrite);
+    EXPECT_EQ(async->Size, 4);
+    EXPECT_EQ(std::string(async->Data.get(), 4), "ATI\r");
+    EXPECT_EQ(port.WaitForAsync(async), 4);
+    DoneAsync(async);
+    EXPECT_EQ(async, nullptr);
+    DoneAsync(async);
+    EXPECT_EQ(peer.Read(4), "ATI\r");
+}
+
+TEST_F(ComPortOnPty, AWriteThatRunsIntoItsTimeoutIsAFailure) {
+    port.SetEvents({});
+    port.Timeouts()->SetWriteTotalMultiplier(0);
+    port.Timeouts()->SetWriteTotalConstant(300);
+    port.Open();
+    std::string big(1 << 20, 'x');  // far more than the pty holds while nobody reads
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.WriteStr(big); }, &winCode), 2);
+    EXPECT_EQ(winCode, ERROR_TIMEOUT);
+}
+
+TEST_F(ComPortOnPty, AVanishedDeviceFailsWithTheRightCodesAndClosesWithoutFailing) {
+    CaughtExceptions caught;
+    port.Open();
+    peer.Vanish();
+    int winCode = 0;
+    EXPECT_EQ(ErrorCode([&] { port.WriteStr("AT\r\n"); }, &winCode), 2);
+    EXPECT_GT(winCode, 0);
+    EXPECT_EQ(ErrorCode([&] { port.InputCount(); }, &winCode), 10);
+    EXPECT_GT(winCode, 0);
+    EXPECT_NO_THROW(port.Close());
+    EXPECT_FALSE(port.Connected());
+}
+
+TEST(ComPortLifetime, DestroyingAPortWhoseDeviceVanishedNeverThrows) {
+    CaughtExceptions caught;
+    SerialPeer peer;
+    auto* port = new TComPort(nullptr);
+    port->SetPort(peer.PortName());
+    port->Open();
+    peer.Vanish();
+    port->OnBeforeClose = [](TObject*) { throw Exception("close handler failed"); };
+    EXPECT_NO_THROW(port->Free());
+    EXPECT_EQ(caught.messages, std::vector<std::string>{"close handler failed"});
+}
+
+TEST(ComPortLifetime, OpenAndCloseLeaveNoHandlesOrThreadsBehind) {
+    SerialPeer peer;
+    TComPort port(nullptr);
+    port.SetPort(peer.PortName());
+    port.Open();
+    port.Close();  // the first open makes the one-time objects (windows, catalogue)
+    DWORD before = 0, after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &before);
+    for (int i = 0; i < 30; ++i) {
+        port.SetSyncMethod(i % 2 ? smWindowSync : smThreadSync);
+        port.Open();
+        port.Close();
+    }
+    GetProcessHandleCount(GetCurrentProcess(), &after);
+    EXPECT_EQ(after, before);
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Links
+
+TEST_F(ComPortOnPty, LinksAreRegisteredOnceAndHearTheSignals) {
+    TComLink link;
+    std::vector<std::string> heard;
+    link.OnConn = [&](TObject*, bool on) { heard.push_back(on ? "conn" : "disconn"); };
+    link.OnTx = [&](TObject*, bool on) { heard.push_back(on ? "tx" : "tx off"); };
+    link.OnTxBuf = [&](TObject*, const void* b, int n) { heard.push_back("txbuf " + std::string(static_cast<const char*>(b), n)); };
+    link.OnRx = [&](TObject*, bool on) { heard.push_back(on ? "rx" : "rx off"); };
+    link.OnCTSChange = [&](TObject*, bool on) { heard.push_back(on ? "cts" : "cts off"); };
+    port.RegisterLink(&link);
+    EXPECT_EQ(ErrorCode([&] { port.RegisterLink(&link); }), 18);
+    port.SetEvents({});
+    port.Open();
+    port.WriteStr("AT");
+    peer.Write("OK");
+    DWORD start = GetTickCount();
+    while (port.InputCount() < 2 && GetTickCount() - start < 5000)
+        Sleep(5);
+    std::string s;
+    port.ReadStr(s, 2);
+    port.Close();
+    EXPECT_EQ(heard, (std::vector<std::string>{"conn", "cts off", "tx", "txbuf AT", "rx off", "cts off", "disconn"}));
+    port.UnregisterLink(&link);
+    EXPECT_EQ(ErrorCode([&] { port.UnregisterLink(&link); }), 18);
+}
+
+TEST_F(ComPortOnPty, CloseAnnouncesTheLinesOffBeforeOnBeforeClose) {
+    std::vector<std::string> order;
+    TComLink link;
+    link.OnDSRChange = [&](TObject*, bool on) { order.push_back(on ? "link DSR on" : "link DSR off"); };
+    port.RegisterLink(&link);
+    port.Open();
+    order.clear();
+    port.OnCTSChange = [&](TObject*, bool on) { order.push_back(on ? "CTS on" : "CTS off"); };
+    port.OnDSRChange = [&](TObject*, bool on) { order.push_back(on ? "DSR on" : "DSR off"); };
+    port.OnRLSDChange = [&](TObject*, bool on) { order.push_back(on ? "RLSD on" : "RLSD off"); };
+    port.OnBeforeClose = [&](TObject*) { order.push_back("before close"); };
+    port.OnAfterClose = [&](TObject*) { order.push_back("after close"); };
+    port.Close();
+    EXPECT_EQ(order, (std::vector<std::string>{"link DSR off", "CTS off", "DSR off", "RLSD off", "before close",
+                                               "after close"}));
+    port.UnregisterLink(&link);
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// Dispatch, driven with chosen event sets on an open port (the pty cannot raise line events)
+
+class ComPortDispatch : public ComPortOnPty {
+protected:
+    std::vector<std::string> order;
+    void SetUp() override {
+        ComPortOnPty::SetUp();
+        port.SetEvents({});  // no thread: the test alone drives the dispatch
+        port.OnError = [&](TObject*, TComErrors) { order.push_back("Error"); };
+        port.OnRxChar = [&](TObject*, int n) { order.push_back("RxChar " + std::to_string(n)); };
+        port.OnRxBuf = [&](TObject*, const void* b, int n) {
+            order.push_back("RxBuf " + std::string(static_cast<const char*>(b), n));
+        };
+        port.OnTxEmpty = [&](TObject*) { order.push_back("TxEmpty"); };
+        port.OnBreak = [&](TObject*) { order.push_back("Break"); };
+        port.OnRing = [&](TObject*) { order.push_back("Ring"); };
+        port.OnCTSChange = [&](TObject*, bool on) { order.push_back(std::string("CTS ") + (on ? "on" : "off")); };
+        port.OnDSRChange = [&](TObject*, bool on) { order.push_back(std::string("DSR ") + (on ? "on" : "off")); };
+        port.OnRxFlag = [&](TObject*) { order.push_back("RxFlag"); };
+        port.OnRLSDChange = [&](TObject*, bool on) { order.push_back(std::string("RLSD ") + (on ? "on" : "off")); };
+        port.OnRx80Full = [&](TObject*) { order.push_back("Rx80Full"); };
+        port.Open();
+        order.clear();
+    }
+    void QueueBytes(const std::string& bytes) {
+        peer.Write(bytes);
+        DWORD start = GetTickCount();
+        while (port.InputCount() < static_cast<int>(bytes.size()) && GetTickCount() - start < 5000)
+            Sleep(5);
+    }
+};
+
+TEST_F(ComPortDispatch, EventsFireInTheFixedOrder) {
+    QueueBytes("12345");
+    port.FireEvents(AllComEvents);
+    // No OnError: a pty reports no line errors, and an empty error set fires nothing.
+    EXPECT_EQ(order, (std::vector<std::string>{"RxChar 5", "TxEmpty", "Break", "Ring", "CTS off", "DSR off", "RxFlag",
+                                               "RLSD off", "Rx80Full"}));
+}
+
+TEST_F(ComPortDispatch, AWakeUpWithAnEmptyQueueFiresNoRxChar) {
+    port.FireEvents({evRxChar});
+    EXPECT_TRUE(order.empty());
+}
+
+TEST_F(ComPortDispatch, WithoutAnnounceRxCharThePortReadsAndFiresOnRxBuf) {
+    port.SetAnnounceRxChar(false);
+    QueueBytes("hello");
+    port.FireEvents({evRxChar});
+    EXPECT_EQ(order, std::vector<std::string>{"RxBuf hello"});
+    EXPECT_EQ(port.InputCount(), 0);
+}
+
+TEST_F(ComPortDispatch, AnOnRxBufLinkGetsTheDataAndOnRxCharStaysSilent) {
+    TComLink first, second;
+    first.OnRxBuf = [&](TObject*, const void* b, int n) {
+        order.push_back("link " + std::string(static_cast<const char*>(b), n));
+    };
+    second.OnRx = [&](TObject*, bool on) { order.push_back(on ? "rx on" : "rx off"); };
+    port.RegisterLink(&second);
+    port.RegisterLink(&first);
+    QueueBytes("abc");
+    port.FireEvents({evRxChar});
+    EXPECT_EQ(order, (std::vector<std::string>{"rx on", "rx off", "RxBuf abc", "link abc"}));
+    port.UnregisterLink(&first);
+    port.UnregisterLink(&second);
+    order.clear();
+    QueueBytes("xy");
+    port.FireEvents({evRxChar});
+    EXPECT_EQ(order, std::vector<std::string>{"RxChar 2"});
+}
+
+TEST_F(ComPortDispatch, AFailingHandlerGoesToTheApplicationHandlerAndTheBatchGoesOn) {
+    CaughtExceptions caught;
+    port.OnBreak = [](TObject*) { throw Exception("break handler failed"); };
+    port.FireEvents({evBreak, evRing});
+    EXPECT_EQ(order, std::vector<std::string>{"Ring"});
+    EXPECT_EQ(caught.messages, std::vector<std::string>{"break handler failed"});
+}
+
+TEST_F(ComPortDispatch, AHandlerThatClosesThePortEndsTheBatch) {
+    port.OnBreak = [&](TObject*) {
+        order.push_back("Break");
+        port.Close();
+    };
+    port.FireEvents({evBreak, evRing});
+    EXPECT_EQ(order, (std::vector<std::string>{"Break", "CTS off", "DSR off", "RLSD off"}));
+    EXPECT_FALSE(port.Connected());
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// The event thread and the three ways of handing events over
+
+TEST_F(ComPortOnPty, WithAllTenEventsThePtyStillDeliversDataAndTheModemEventsAreDropped) {
+    std::string received;
+    port.OnRxChar = [&](TObject*, int n) {
+        std::string s;
+        port.ReadStr(s, n);
+        received += s;
+    };
+    port.Open();
+    peer.Write("ring ring");
+    EXPECT_TRUE(PumpUntil([&] { return received == "ring ring"; }));
+    ASSERT_NE(port.EventThread(), nullptr);
+    EXPECT_EQ(port.EventThread()->WaitMask(), 0x5FFu & ~0x138u);
+}
+
+// Process time used while the port waits for nothing: a thread that spun after failed waits used it all.
+double IdleCpuShare(DWORD ms) {
+    auto cpu = [] {
+        FILETIME c, e, k, u;
+        GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+        auto v = [](FILETIME f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+        return v(k) + v(u);
+    };
+    unsigned long long before = cpu();
+    DWORD start = GetTickCount();
+    PumpFor(ms);
+    DWORD wall = GetTickCount() - start;
+    return static_cast<double>(cpu() - before) / 10000.0 / wall;
+}
+
+TEST_F(ComPortOnPty, AnIdlePortDoesNotSpinAfterCancelledWaits) {
+    port.Open();
+    double share = IdleCpuShare(1000);
+    EXPECT_LT(share, 0.3);
+    RecordProperty("IdleCpuShare", std::to_string(share));
+}
+
+TEST_F(ComPortOnPty, APortWhoseDeviceVanishedDoesNotSpinEither) {
+    port.Open();
+    peer.Vanish();
+    double share = IdleCpuShare(1000);
+    EXPECT_LT(share, 0.3);
+    RecordProperty("IdleCpuShare", std::to_string(share));
+    port.Close();
+}
+
+TEST_F(ComPortOnPty, AFailingSynchronisedHandlerIsReportedAndReceptionGoesOn) {
+    CaughtExceptions caught;
+    std::string received;
+    int calls = 0;
+    port.OnRxChar = [&](TObject*, int n) {
+        std::string s;
+        port.ReadStr(s, n);
+        received += s;
+        if (++calls == 1)
+            throw EConvertError("handler failed");
+    };
+    port.Open();
+    peer.Write("first");
+    EXPECT_TRUE(PumpUntil([&] { return received == "first"; }));
+    peer.Write("second");
+    EXPECT_TRUE(PumpUntil([&] { return received == "firstsecond"; }));
+    EXPECT_EQ(caught.messages, std::vector<std::string>{"handler failed"});
+}
+
+TEST_F(ComPortOnPty, WindowSyncDeliversEachEventAsAMessageOnTheOpeningThread) {
+    CaughtExceptions caught;
+    port.SetSyncMethod(smWindowSync);
+    std::string received;
+    DWORD rxThread = 0;
+    std::vector<std::string> lines;
+    port.OnRxChar = [&](TObject*, int n) {
+        rxThread = GetCurrentThreadId();
+        std::string s;
+        port.ReadStr(s, n);
+        received += s;
+    };
+    port.OnRLSDChange = [&](TObject*, bool on) { lines.push_back(on ? "RLSD on" : "RLSD off"); };
+    port.OnRing = [&](TObject*) {
+        lines.push_back("Ring");
+        throw Exception("ring handler failed");
+    };
+    port.Open();
+    ASSERT_NE(port.Window(), nullptr);
+    lines.clear();
+    peer.Write("data");
+    EXPECT_TRUE(PumpUntil([&] { return received == "data"; }));
+    EXPECT_EQ(rxThread, MainThreadID);
+    // A carrier change alone, then a ring alone, sent from another thread as the event thread does.
+    TThread sender([&] { TTestPort::SendEventsToWindow(port.Window(), {evRLSD}); }, false);
+    sender.WaitFor();
+    EXPECT_EQ(lines, std::vector<std::string>{"RLSD off"});
+    TTestPort::SendEventsToWindow(port.Window(), {evRing});
+    EXPECT_EQ(lines, (std::vector<std::string>{"RLSD off", "Ring"}));
+    EXPECT_EQ(caught.messages, std::vector<std::string>{"ring handler failed"});
+    EXPECT_EQ(SendMessageA(port.Window(), WM_USER + 1, 0x200, 0), 0);  // an unknown bit does nothing
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(ComPortOnPty, NoSyncRunsTheHandlersOnTheEventThread) {
+    port.SetSyncMethod(smNone);
+    std::atomic<DWORD> rxThread{0};
+    std::atomic<int> got{0};
+    port.OnRxChar = [&](TObject*, int n) {
+        rxThread = GetCurrentThreadId();
+        std::string s;
+        got += port.ReadStr(s, n);
+    };
+    port.Open();
+    DWORD eventThread = port.EventThread()->ThreadID();
+    peer.Write("abc");
+    DWORD start = GetTickCount();
+    while (got < 3 && GetTickCount() - start < 5000)
+        Sleep(5);  // nothing pumped: the handlers do not need the main thread
+    EXPECT_EQ(got.load(), 3);
+    EXPECT_EQ(rxThread.load(), eventThread);
+}
+
+TEST_F(ComPortOnPty, APortWithoutEventsHasNoThreadAndFiresNothing) {
+    bool fired = false;
+    port.OnRxChar = [&](TObject*, int) { fired = true; };
+    port.SetEvents({});
+    port.Open();
+    EXPECT_EQ(port.EventThread(), nullptr);
+    peer.Write("hello");
+    PumpFor(300);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(port.InputCount(), 5);
+}
+
+TEST_F(ComPortOnPty, CloseWhileTheThreadWaitsInSynchronizeDoesNotDeadlock) {
+    int calls = 0;
+    port.OnRxChar = [&](TObject*, int n) {
+        ++calls;
+        std::string s;
+        port.ReadStr(s, n);
+    };
+    port.Open();
+    peer.Write(std::string(2000, 'z'));
+    Sleep(300);  // not pumping: the event thread now waits in Synchronize
+    port.Close();  // serves that call (dropping it: the port is closing) and ends the thread
+    EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ComPortOnPty, CloseFromInsideASynchronisedHandlerDoesNotDeadlock) {
+    int calls = 0;
+    port.OnRxChar = [&](TObject*, int) {
+        ++calls;
+        port.Close();
+    };
+    port.Open();
+    peer.Write("bye");
+    EXPECT_TRUE(PumpUntil([&] { return !port.Connected(); }));
+    EXPECT_EQ(calls, 1);
+    PumpFor(100);
+    // The port works again afterwards.
+    std::string received;
+    port.OnRxChar = [&](TObject*, int n) {
+        std::string s;
+        port.ReadStr(s, n);
+        received += s;
+    };
+    port.Open();
+    peer.Write("again");
+    EXPECT_TRUE(PumpUntil([&] { return received.find("again") != std::string::npos; }));
+}
+
+TEST_F(ComPortOnPty, CloseFromInsideAWindowSyncHandlerDoesNotDeadlock) {
+    port.SetSyncMethod(smWindowSync);
+    port.OnRxChar = [&](TObject*, int) { port.Close(); };
+    port.Open();
+    peer.Write("bye");
+    EXPECT_TRUE(PumpUntil([&] { return !port.Connected(); }));
+    EXPECT_EQ(port.Window(), nullptr);
+}
+
+}  // namespace
