@@ -8,10 +8,15 @@
 
 #include "classlib/ComCtrls.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/Finally.h"
+#include "classlib/Forms.h"
+#include "classlib/StdCtrls.h"
 #include "classlib/ImgList.h"
 #include "classlib/Menus.h"
+#include "skin/engine/sSkinData.h"
 #include "skin/engine/sVclUtils.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -40,6 +45,19 @@ protected:
         return r;
     }
     static TColor At(TBitmap* Bmp, const TRect& R) { return PixelOf(Bmp, (R.left + R.right) / 2, (R.top + R.bottom) / 2); }
+    // A toolbar with captions on a new form below the parent (not shown yet), with one button "One".
+    static TToolBar* CaptionBar(int ButtonWidth) {
+        auto* form = new TfrmSkinTest(nullptr);
+        form->SetBounds(60, 380, 360, 120);
+        auto* bar = new TToolBar(form);
+        bar->SetParent(form);
+        bar->SetShowCaptions(true);
+        bar->SetButtonWidth(ButtonWidth);
+        auto* button = new TToolButton(form);
+        button->SetParent(bar);
+        button->SetCaption("One");
+        return bar;
+    }
 };
 
 }  // namespace
@@ -200,11 +218,10 @@ TEST_F(BarAdapters, ADialogToolbarShowsHotAndPressedButtonsByRealInput) {
         auto pic = ScreenPicture(bar);
         EXPECT_EQ(PixelOf(pic.get(), one.left + 1, one.top + 1), FlatBorder("TOOLBUTTON", 0));
         EXPECT_EQ(PixelOf(pic.get(), 395, 15), FlatColor("BAR"));
-        // The disabled button keeps 40 percent of itself over the bar.
-        EXPECT_TRUE(Near(PixelOf(pic.get(), three.left + 1, three.top + 1),
-                         Mix(FlatBorder("TOOLBUTTON", 0), FlatBorder("BAR", 0), 0.4)) ||
-                    Near(PixelOf(pic.get(), three.left + 1, three.top + 1),
-                         Mix(FlatBorder("TOOLBUTTON", 0), FlatColor("BAR"), 0.4)))
+        // The disabled button keeps 40 percent of itself over the bar's own picture at its place.
+        TColor bar0 = PixelOf(adapter->SkinData->CacheBmp(), three.left + 1, three.top + 1);
+        EXPECT_TRUE(bar0 == FlatBorder("BAR", 0) || bar0 == FlatColor("BAR")) << std::hex << bar0;
+        EXPECT_TRUE(Near(PixelOf(pic.get(), three.left + 1, three.top + 1), Mix(FlatBorder("TOOLBUTTON", 0), bar0, 0.4)))
             << std::hex << PixelOf(pic.get(), three.left + 1, three.top + 1);
 
         RECT w{};
@@ -220,6 +237,17 @@ TEST_F(BarAdapters, ADialogToolbarShowsHotAndPressedButtonsByRealInput) {
             return PixelOf(p.get(), two.left + 1, two.top + 1) == FlatBorder("TOOLBUTTON", 2);
         }));
         MouseButton(false);
+        // Released, the button under the mouse is hot again; off the bar onto the dialog it is hot no more.
+        ASSERT_TRUE(PumpMessagesUntil([&] {
+            auto p = ScreenPicture(bar);
+            return PixelOf(p.get(), two.left + 1, two.top + 1) == FlatBorder("TOOLBUTTON", 1);
+        }));
+        PumpMessagesFor(50);
+        MoveMouseTo(w.left + 200, w.top + 150);
+        ASSERT_TRUE(PumpMessagesUntil([&] {
+            auto p = ScreenPicture(bar);
+            return PixelOf(p.get(), two.left + 1, two.top + 1) == FlatBorder("TOOLBUTTON", 0);
+        }));
         MoveMouseTo(5, 300);
         PumpMessagesFor(50);
     }
@@ -274,10 +302,13 @@ TEST_F(BarAdapters, AClassLibraryToolbarTracksItsHotButton) {
         PumpMessagesFor(30);
         pic = ScreenPicture(h);
         EXPECT_EQ(PixelOf(pic.get(), r2.left + 1, r2.top + 1), FlatBorder("TOOLBUTTON", 1));
-        // Over the separator the hot button stays.
+        // Over the separator no button is hot: the separator never becomes one, and the button left is normal.
         MoveMouseTo(w.left + (r1.left + r1.right) / 2, w.top + (r1.top + r1.bottom) / 2);
-        PumpMessagesFor(50);
-        EXPECT_NE(adapter->HotButton, 1);
+        ASSERT_TRUE(PumpMessagesUntil([&] { return adapter->HotButton != 2; }));
+        PumpMessagesFor(30);
+        EXPECT_EQ(adapter->HotButton, -1);
+        pic = ScreenPicture(h);
+        EXPECT_EQ(PixelOf(pic.get(), r2.left + 1, r2.top + 1), FlatBorder("TOOLBUTTON", 0));
         MoveMouseTo(w.left + 340, w.top + 100);
         ASSERT_TRUE(PumpMessagesUntil([&] { return adapter->HotButton == -1; }));
         PumpMessagesFor(30);
@@ -299,6 +330,8 @@ struct DropDownProbe {
     TacToolBarVCLWnd* Adapter = nullptr;
     POINT ArrowPixel{};  // a pixel of the drop-down part's frame, in the toolbar's window
     bool CloseByClick = false;
+    // When set, this manager's skin is removed while the menu is open, before it is closed.
+    TsSkinManager* RemoveSkin = nullptr;
     bool SawMenu = false;
     TToolButton* Dropped = nullptr;
     TColor ArrowColor = 0;
@@ -321,6 +354,8 @@ void CALLBACK ProbeDropDownMenu(HWND, UINT, UINT_PTR, DWORD) {
         p.SawMenu = true;
         p.Dropped = p.Adapter->DroppedButton;
         p.ArrowColor = PixelOf(PrintWindowPicture(p.Adapter->CtrlHandle).get(), p.ArrowPixel.x, p.ArrowPixel.y);
+        if (p.RemoveSkin)
+            p.RemoveSkin->SetActive(false);
         if (p.CloseByClick) {
             RECT r{};
             GetWindowRect(menu, &r);
@@ -333,32 +368,58 @@ void CALLBACK ProbeDropDownMenu(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
+// A shown form (of Owner) with a toolbar whose only button is a drop-down button with a menu of one item.
+struct DropDownForm {
+    TfrmSkinTest* Form = nullptr;
+    TToolBar* Bar = nullptr;
+    TToolButton* Drop = nullptr;
+    TMenuItem* Item = nullptr;
+};
+DropDownForm MakeDropDownForm(TComponent* Owner) {
+    DropDownForm f;
+    f.Form = new TfrmSkinTest(Owner);
+    f.Form->SetBounds(60, 380, 360, 120);
+    f.Bar = new TToolBar(f.Form);
+    f.Bar->SetParent(f.Form);
+    f.Bar->SetShowCaptions(true);
+    f.Bar->SetButtonWidth(70);
+    auto* menu = new TPopupMenu(f.Form);
+    f.Item = new TMenuItem(f.Form);
+    f.Item->SetCaption("Entry");
+    menu->Items()->Add(f.Item);
+    f.Drop = new TToolButton(f.Form);
+    f.Drop->SetParent(f.Bar);
+    f.Drop->SetStyle(tbsDropDown);
+    f.Drop->SetDropdownMenu(menu);
+    f.Drop->SetCaption("Drop");
+    f.Form->Show();
+    SetForegroundWindow(f.Form->Handle());
+    PumpMessagesFor(50);
+    return f;
+}
+
+// The first button's drop-down part (a click there opens its menu), in screen coordinates.
+POINT DropDownArrow(HWND Bar) {
+    RECT r{};
+    SendMessageW(Bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    int part = GetSystemMetrics(SM_CXVSCROLL) - 2;
+    POINT arrow{r.right - part / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(Bar, &arrow);
+    return arrow;
+}
+
 }  // namespace
 
 // The drop-down button of a class-library toolbar opens its menu by a real click on its arrow part: while the menu
 // is open the arrow part shows pressed; the menu closes by Escape or by choosing its item, and the part is
 // released again.
 TEST_F(BarAdapters, AClassLibraryToolbarsDropDownMenuOpensAndClosesWhileSkinned) {
-    auto* form = new TfrmSkinTest(nullptr);
-    form->SetBounds(60, 380, 360, 120);
-    auto* bar = new TToolBar(form);
-    bar->SetParent(form);
-    bar->SetShowCaptions(true);
-    bar->SetButtonWidth(70);
-    auto* menu = new TPopupMenu(form);
-    auto* item = new TMenuItem(form);
-    item->SetCaption("Entry");
+    DropDownForm f = MakeDropDownForm(nullptr);
+    TfrmSkinTest* form = f.Form;
+    TToolBar* bar = f.Bar;
+    TToolButton* drop = f.Drop;
     int clicks = 0;
-    item->OnClick = [&](TObject*) { ++clicks; };
-    menu->Items()->Add(item);
-    auto* drop = new TToolButton(form);
-    drop->SetParent(bar);
-    drop->SetStyle(tbsDropDown);
-    drop->SetDropdownMenu(menu);
-    drop->SetCaption("Drop");
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    PumpMessagesFor(50);
+    f.Item->OnClick = [&](TObject*) { ++clicks; };
     TsCommonData data(bar, true);
     {
         auto adapter = CreateAdapter<TacToolBarVCLWnd>(bar->Handle(), &data, nullptr, "TOOLBAR", true);
@@ -368,8 +429,7 @@ TEST_F(BarAdapters, AClassLibraryToolbarsDropDownMenuOpensAndClosesWhileSkinned)
         RECT r{};
         SendMessageW(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
         int part = GetSystemMetrics(SM_CXVSCROLL) - 2;
-        POINT arrow{r.right - part / 2, (r.top + r.bottom) / 2}, frame{r.right - part + 1, r.top + 1};
-        ClientToScreen(h, &arrow);
+        POINT arrow = DropDownArrow(h), frame{r.right - part + 1, r.top + 1};
         RECT wr{};
         GetWindowRect(h, &wr);
         POINT origin{0, 0};
@@ -426,6 +486,47 @@ TEST_F(BarAdapters, PanelsTakeTheirSectionFromTheirBevelsAndPaintTheirClient) {
         auto pic = ScreenPicture(panel->Handle());
         EXPECT_EQ(PixelOf(pic.get(), 100, 50), FlatColor("PANEL_LOW"));
         EXPECT_EQ(PixelOf(pic.get(), 1, 1), FlatBorder("PANEL_LOW"));
+    }
+    form->Free();
+}
+
+// A panel with a border gets its border strips from the skin; a panel that holds no controls is left to the base
+// adapter and paints itself.
+TEST_F(BarAdapters, APanelsBorderComesFromTheSkinAndAPanelHoldingNoControlsPaintsItself) {
+    auto* form = new TfrmSkinTest(nullptr);
+    form->SetBounds(480, 40, 300, 160);
+    auto* framed = new TPanel(form);
+    framed->SetParent(form);
+    framed->SetBounds(10, 10, 120, 100);
+    framed->SetBevelOuter(bvNone);
+    framed->SetBorderStyle(bsSingle);
+    auto* plain = new TPanel(form);
+    plain->SetParent(form);
+    plain->SetBounds(150, 10, 120, 100);
+    plain->SetBevelOuter(bvNone);
+    TControlStyle style = plain->ControlStyle();
+    style.Exclude(csAcceptsControls);
+    plain->SetControlStyle(style);
+    form->Show();
+    PumpMessagesFor(30);
+    TsCommonData framedData(framed, true), plainData(plain, true);
+    {
+        auto framedAdapter = CreateAdapter<TacPanelWnd>(framed->Handle(), &framedData, nullptr, "PANEL", true);
+        auto plainAdapter = CreateAdapter<TacPanelWnd>(plain->Handle(), &plainData, nullptr, "PANEL", true);
+        EXPECT_EQ(framedData.SkinSection(), "PANEL_LOW");
+        for (TPanel* p : {framed, plain})
+            RedrawWindow(p->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+        auto pic = ScreenPicture(framed->Handle());
+        ASSERT_GT(framed->Width() - framed->ClientWidth(), 0);
+        // The non-client border and the client go on in one picture.
+        EXPECT_EQ(PixelOf(pic.get(), 0, 0), FlatBorder("PANEL_LOW"));
+        EXPECT_EQ(PixelOf(pic.get(), 1, 50), FlatBorder("PANEL_LOW"));
+        EXPECT_EQ(PixelOf(pic.get(), 119, 99), FlatBorder("PANEL_LOW"));
+        EXPECT_EQ(PixelOf(pic.get(), 60, 50), FlatColor("PANEL_LOW"));
+        auto own = ScreenPicture(plain->Handle());
+        EXPECT_EQ(CountOf(own.get(), FlatColor("CHECKBOX")), 0);
+        EXPECT_EQ(PixelOf(own.get(), 60, 50), static_cast<TColor>(ColorToRGB(plain->Color())));
     }
     form->Free();
 }
@@ -506,6 +607,33 @@ TEST_F(BarAdapters, ADialogPanelPaintsItsContentInsideASkinnedFrame) {
     PumpMessagesFor(50);
     EXPECT_EQ(CountOf(ScreenPicture(panel).get(), kOwnContent), 160 * 100);
     DestroyWindow(panel);
+}
+
+// A class-library panel in a dialog takes the skin's global colour inside a frame of the check-box section, and
+// its own colour back when the adapter goes.
+TEST_F(BarAdapters, AClassLibraryPanelInADialogTakesTheGlobalColourAndGivesItBack) {
+    auto* form = new TfrmSkinTest(Application.Get());
+    form->SetBounds(480, 40, 240, 160);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 10, 160, 100);
+    const TColor own = 0x336699;
+    panel->SetColor(own);
+    form->Show();
+    PumpMessagesFor(30);
+    {
+        auto adapter = CreateAdapter<TacDlgPanelWnd>(panel->Handle(), nullptr, nullptr, "PANEL", true);
+        EXPECT_EQ(adapter->Panel, panel);
+        EXPECT_EQ(adapter->SkinData->SkinSection(), "CHECKBOX");
+        EXPECT_EQ(panel->Color(), skin.Manager.GetGlobalColor());
+        RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+        auto pic = ScreenPicture(panel->Handle());
+        EXPECT_EQ(PixelOf(pic.get(), 1, 1), FlatBorder("CHECKBOX"));
+        EXPECT_EQ(PixelOf(pic.get(), 80, 50), Flat(FlatGlobalColor));
+    }
+    EXPECT_EQ(panel->Color(), own);
+    form->Free();
 }
 
 // A transparent panel of a dialog shows its section over the parent's background in place of its own erasing,
@@ -690,4 +818,417 @@ TEST_F(BarAdapters, TheTestWindowAsAUserSeesIt) {
     EXPECT_GT(CountOf(screen.get(), FlatColor("PAGECONTROLBOTTOM")), 1000);
     if (const char* file = std::getenv("BRIMLET_CONTAINERS_SHOT"))
         screen->SaveToFile(file);
+}
+
+// A group box of a dialog paints only its frame and caption; inside it the child dialog it stands on shows its
+// own picture, as around it.
+TEST_F(BarAdapters, ADialogGroupBoxInsideAChildDialogShowsThePicturesOfTheDialogWithin) {
+    RegisterPanelClasses();
+    // A child dialog clips no children: it paints what lies under a group box itself.
+    HWND panel = CreateWindowExW(0, L"BrimletTestRedPanel", L"", WS_CHILD | WS_VISIBLE, 20, 20, 200, 150, parent.Wnd,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND group = CreateWindowExW(0, L"BUTTON", L"Options", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 30, 30, 140, 90, panel,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    PumpMessagesFor(30);
+    {
+        auto panelAdapter = CreateAdapter<TacTransPanelWnd>(panel, nullptr, nullptr, "CHECKBOX", true);
+        // The dialog hook makes the adapters of a dialog's children in dialog mode.
+        acDlgMode = true;
+        auto groupAdapter = CreateAdapter<TacGroupBoxWnd>(group, nullptr, nullptr, "GROUPBOX", true);
+        acDlgMode = false;
+        ASSERT_TRUE(groupAdapter->DlgMode);
+        RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+        auto pic = ScreenPicture(panel);
+        EXPECT_EQ(CountOf(pic.get(), kOwnContent), 0);
+        EXPECT_EQ(PixelOf(pic.get(), 10, 140), FlatColor("CHECKBOX"));
+        // Within the group box's frame: the dialog's section, not what the screen showed before.
+        EXPECT_EQ(PixelOf(pic.get(), 30 + 70, 30 + 50), FlatColor("CHECKBOX"));
+        EXPECT_EQ(PixelOf(pic.get(), 30 + 10, 30 + 80), FlatColor("CHECKBOX"));
+        // The frame is the group box's own (its inner ring; the button draws its etched lines over the outer).
+        EXPECT_EQ(PixelOf(pic.get(), 30 + 2, 30 + 60), FlatBorder("GROUPBOX"));
+    }
+    DestroyWindow(panel);
+}
+
+namespace {
+
+// Pixels of Colour in R of a picture.
+int CountIn(TBitmap* Bmp, const TRect& R, TColor Colour) {
+    int n = 0;
+    for (int y = std::max<int>(R.top, 0); y < std::min<int>(R.bottom, Bmp->Height()); ++y)
+        for (int x = std::max<int>(R.left, 0); x < std::min<int>(R.right, Bmp->Width()); ++x)
+            n += PixelOf(Bmp, x, y) == Colour ? 1 : 0;
+    return n;
+}
+
+// The black pixels that Text leaves on white in the font (Escapement: tenths of a degree, as the font's).
+int InkOf(const LOGFONTW& Font, const std::wstring& Text) {
+    auto bmp = CreateBmp24(300, 300);
+    HDC dc = bmp->Canvas()->Handle();
+    FillDC(dc, TRect(0, 0, 300, 300), clWhite);
+    HFONT font = CreateFontIndirectW(&Font);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    ExtTextOutW(dc, 150, 150, 0, nullptr, Text.c_str(), static_cast<UINT>(Text.size()), nullptr);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    GdiFlush();
+    return CountOf(bmp.get(), 0);
+}
+
+LOGFONTW FontOfWindow(HWND Wnd) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(Wnd, WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    GetObjectW(font ? font : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    return lf;
+}
+
+}  // namespace
+
+// Tab text is the control's own wide text on every side: characters outside the code page and above 0x7F keep
+// their glyphs (the ink of the right characters, not of "?" or of other characters).
+TEST_F(BarAdapters, TabsShowTheirTextWithEveryCharacterOnEverySide) {
+    const std::wstring text = L"\u03A9\u00E9\u0416";  // Greek, Latin above 0x7F, Cyrillic
+    const std::wstring lost = L"???";
+    for (DWORD style : {0ul, static_cast<DWORD>(TCS_VERTICAL | TCS_MULTILINE),
+                        static_cast<DWORD>(TCS_VERTICAL | TCS_RIGHT | TCS_MULTILINE)}) {
+        SCOPED_TRACE(style);
+        HWND tabs = parent.Child(WC_TABCONTROLW, L"", style | WS_CLIPCHILDREN, 20, 20, 300, 200);
+        for (int i = 0; i < 2; ++i) {
+            std::wstring t = i == 0 ? std::wstring(L"x") : text;
+            TCITEMW item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = t.data();
+            SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+        }
+        {
+            auto adapter = CreateAdapter<TacTabControlWnd>(tabs, nullptr, nullptr, "PAGECONTROL", true);
+            Repaint();
+            auto pic = ScreenPicture(tabs);
+            // The tab of the text is not the selected one: its ink is the section's black font colour.
+            TRect tab = adapter->TabRect(1, false);
+            int ink = CountIn(pic.get(), tab, 0);
+            LOGFONTW lf = FontOfWindow(tabs);
+            if (style & TCS_VERTICAL) {
+                lf.lfEscapement = lf.lfOrientation = (style & TCS_RIGHT) ? 2700 : 900;
+                lf.lfWeight = FW_NORMAL;
+                lstrcpyW(lf.lfFaceName, L"Arial");
+            }
+            EXPECT_GT(ink, 0);
+            EXPECT_EQ(ink, InkOf(lf, text));
+            EXPECT_NE(InkOf(lf, text), InkOf(lf, lost));
+        }
+        DestroyWindow(tabs);
+    }
+}
+
+// A tab section without a frame paints nothing of its own under the text: the selected tab shows the control's
+// picture there, never an empty (black) one.
+TEST_F(BarAdapters, ASelectedTabWithoutAFrameShowsTheControlsPictureBelowIt) {
+    for (auto& mask : skin.Manager.Masks)
+        if (mask.ClassName == "TABTOP" && mask.PropertyName == "BORDERSMASK")
+            mask.PropertyName = "UNUSEDMASK";
+    HWND tabs = Tabs(0, 3);
+    SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
+    auto adapter = CreateAdapter<TacTabControlWnd>(tabs, nullptr, nullptr, "PAGECONTROL", true);
+    Repaint();
+    auto pic = ScreenPicture(tabs);
+    TRect active = adapter->TabRect(1, true);
+    // Its corner shows what the control shows beside its tabs.
+    TColor corner = PixelOf(pic.get(), active.left + 1, active.top + 1);
+    EXPECT_NE(corner, static_cast<TColor>(0));
+    EXPECT_EQ(corner, PixelOf(pic.get(), 295, 1));
+}
+
+// While the forms are held for a skin change, the tab control and the page control put nothing on the screen;
+// once they are let go, they paint again.
+TEST_F(BarAdapters, TabAndPageControlsPaintNothingWhileTheFormsAreLocked) {
+    HWND tabs = Tabs(0, 2, 180, 120);
+    HWND pages = Tabs(0, 2, 180, 120);
+    SetWindowPos(pages, nullptr, 220, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    auto tabAdapter = CreateAdapter<TacTabControlWnd>(tabs, nullptr, nullptr, "PAGECONTROL", true);
+    auto pageAdapter = CreateAdapter<TacPageControlWnd>(pages, nullptr, nullptr, "PAGECONTROL", true);
+    Repaint();
+    ASSERT_TRUE(skin.Manager.AnimEffects()->SkinChanging()->Active());
+    const TColor marker = 0x00FF00;
+    auto mark = [&](HWND Wnd) {
+        HDC dc = GetDC(Wnd);
+        FillDC(dc, TRect(0, 0, 180, 120), marker);
+        ReleaseDC(Wnd, dc);
+        GdiFlush();
+    };
+    LockForms(&skin.Manager);
+    {
+        auto unlock = Finally([&] { UnLockForms(&skin.Manager, false); });
+        for (HWND wnd : {tabs, pages}) {
+            SCOPED_TRACE(wnd == tabs ? "tabs" : "pages");
+            mark(wnd);
+            RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            // The system shows what was drawn once it runs its messages.
+            PumpMessagesFor(30);
+            EXPECT_EQ(CountOf(ScreenPicture(wnd).get(), marker), 180 * 120);
+        }
+    }
+    for (HWND wnd : {tabs, pages}) {
+        SCOPED_TRACE(wnd == tabs ? "tabs" : "pages");
+        RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        PumpMessagesFor(30);
+        auto pic = ScreenPicture(wnd);
+        EXPECT_EQ(CountOf(pic.get(), marker), 0);
+        EXPECT_GT(CountOf(pic.get(), FlatColor("PAGECONTROL")), 1000);
+    }
+}
+
+// When the skin goes, a class-library group box is erased under its children again, a panel stays as opaque as it
+// always was, the tab control shows its own look at once and the page control gives its pages back.
+TEST_F(BarAdapters, RemovingTheSkinGivesGroupBoxesPanelsTabAndPageControlsTheirOwnWays) {
+    auto* form = new TfrmSkinTest(Application.Get());
+    form->SetBounds(460, 40, 420, 280);
+    auto* group = new TGroupBox(form);
+    group->SetParent(form);
+    group->SetBounds(10, 10, 120, 80);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(140, 10, 120, 80);
+    auto* tabs = new TTabControl(form);
+    tabs->SetParent(form);
+    tabs->SetBounds(10, 100, 180, 120);
+    tabs->Tabs()->Add("One");
+    tabs->Tabs()->Add("Two");
+    auto* pages = new TPageControl(form);
+    pages->SetParent(form);
+    pages->SetBounds(200, 100, 180, 120);
+    auto* sheet = new TTabSheet(form);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption("Page");
+    form->Show();
+    PumpMessagesFor(50);
+    EXPECT_FALSE(group->ControlStyle().Contains(csOpaque));
+    EXPECT_TRUE(panel->ControlStyle().Contains(csOpaque));
+    TsCommonData groupData(group, true), panelData(panel, true), tabData(tabs, true), pageData(pages, true);
+    {
+        auto groupAdapter = CreateAdapter<TacGroupBoxWnd>(group->Handle(), &groupData, nullptr, "GROUPBOX", true);
+        auto panelAdapter = CreateAdapter<TacPanelWnd>(panel->Handle(), &panelData, nullptr, "PANEL", true);
+        auto tabAdapter = CreateAdapter<TacTabControlWnd>(tabs->Handle(), &tabData, nullptr, "PAGECONTROL", true);
+        auto pageAdapter = CreateAdapter<TacPageControlWnd>(pages->Handle(), &pageData, nullptr, "PAGECONTROL", true);
+        RedrawWindow(form->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+        EXPECT_TRUE(group->ControlStyle().Contains(csOpaque));
+        EXPECT_GT(CountOf(ScreenPicture(tabs->Handle()).get(), FlatColor("PAGECONTROL")), 1000);
+        EXPECT_EQ(PageAdapterCount(pages->Handle()), 1);
+
+        skin.Manager.SetActive(false);
+        // Nothing else repaints these controls: the removal itself did it.
+        PumpMessagesFor(30);
+        EXPECT_FALSE(group->ControlStyle().Contains(csOpaque));
+        EXPECT_TRUE(panel->ControlStyle().Contains(csOpaque));
+        EXPECT_EQ(CountOf(ScreenPicture(tabs->Handle()).get(), FlatColor("PAGECONTROL")), 0);
+        EXPECT_EQ(PageAdapterCount(pages->Handle()), 0);
+    }
+    form->Free();
+}
+
+// A toolbar that makes a new window (flat or list style) hands the adapter of its old window nothing more to
+// draw: the old adapter may go at once, and the toolbar draws with its own handlers again until a new adapter
+// takes it; a flat toolbar keeps its own hot tracking.
+TEST_F(BarAdapters, AToolbarThatMakesANewWindowNeverCallsTheAdapterOfItsOldOne) {
+    TToolBar* bar = CaptionBar(60);
+    auto* form = static_cast<TfrmSkinTest*>(bar->Owner());
+    int ownDraws = 0;
+    bar->OnAdvancedCustomDraw = [&](TToolBar*, const TRect&, TCustomDrawStage, bool& DefaultDraw) {
+        ++ownDraws;
+        DefaultDraw = true;
+    };
+    form->Show();
+    PumpMessagesFor(50);
+    TsCommonData data(bar, true);
+    auto redraw = [&] {
+        RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "flat" : "list");
+        auto adapter = CreateAdapter<TacToolBarVCLWnd>(bar->Handle(), &data, nullptr, "TOOLBAR", true);
+        redraw();
+        EXPECT_GT(CountOf(ScreenPicture(bar->Handle()).get(), FlatColor("TOOLBAR")), 100);
+        if (round == 0) {
+            bar->SetFlat(true);
+        } else {
+            bar->SetList(true);
+        }
+        // The adapter list frees the adapter of the old window; the toolbar still paints.
+        adapter.reset();
+        ownDraws = 0;
+        redraw();
+        EXPECT_GT(ownDraws, 0);
+        EXPECT_EQ(CountOf(ScreenPicture(bar->Handle()).get(), FlatColor("TOOLBAR")), 0);
+    }
+    // A new adapter on the flat bar paints it, but leaves the hot look to the bar itself.
+    {
+        auto adapter = CreateAdapter<TacToolBarVCLWnd>(bar->Handle(), &data, nullptr, "TOOLBAR", true);
+        redraw();
+        EXPECT_GT(CountOf(ScreenPicture(bar->Handle()).get(), FlatColor("TOOLBAR")), 100);
+        TRect r;
+        SendMessageW(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(bar->Handle(), &c);
+        MoveMouseTo(c.x, c.y);
+        PumpMessagesFor(100);
+        EXPECT_EQ(adapter->HotButton, -1);
+        MoveMouseTo(5, 5);
+        PumpMessagesFor(30);
+    }
+    ownDraws = 0;
+    redraw();
+    EXPECT_GT(ownDraws, 0);
+    form->Free();
+}
+
+// The skin goes while a toolbar's drop-down menu is open: when the menu closes, no button is left open.
+TEST_F(BarAdapters, ASkinRemovedWhileAToolbarMenuIsOpenLeavesNoButtonOpen) {
+    // A form of the application: the removal reaches it.
+    DropDownForm f = MakeDropDownForm(Application.Get());
+    TsCommonData data(f.Bar, true);
+    {
+        auto adapter = CreateAdapter<TacToolBarVCLWnd>(f.Bar->Handle(), &data, nullptr, "TOOLBAR", true);
+        HWND h = f.Bar->Handle();
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+        gDropDown = DropDownProbe();
+        gDropDown.Adapter = adapter.get();
+        gDropDown.RemoveSkin = &skin.Manager;
+        UINT_PTR timer = SetTimer(nullptr, 0, 20, ProbeDropDownMenu);
+        POINT arrow = DropDownArrow(h);
+        ClickAt(arrow.x, arrow.y);
+        ASSERT_TRUE(PumpMessagesUntil(
+            [&] {
+                HWND open = FindWindowW(L"#32768", nullptr);
+                return gDropDown.SawMenu && (!open || !IsWindowVisible(open));
+            },
+            5000));
+        KillTimer(nullptr, timer);
+        PumpMessagesFor(50);
+        EXPECT_EQ(gDropDown.Dropped, f.Drop);
+        EXPECT_FALSE(skin.Manager.Active());
+        EXPECT_EQ(adapter->DroppedButton, nullptr);
+        MoveMouseTo(5, 5);
+        PumpMessagesFor(30);
+    }
+    f.Form->Free();
+}
+
+// A windowless control on a class-library toolbar (a see-through label) stands on the bar's picture.
+TEST_F(BarAdapters, AWindowlessControlOnAClassLibraryToolbarShowsTheBarsPictureAroundIt) {
+    TToolBar* bar = CaptionBar(60);
+    auto* form = static_cast<TfrmSkinTest*>(bar->Owner());
+    auto* label = new TLabel(form);
+    label->SetAutoSize(false);
+    label->SetTransparent(true);
+    label->SetCaption("Note");
+    label->SetBounds(100, 0, 60, 20);
+    label->SetParent(bar);
+    form->Show();
+    PumpMessagesFor(50);
+    TsCommonData data(bar, true);
+    {
+        auto adapter = CreateAdapter<TacToolBarVCLWnd>(bar->Handle(), &data, nullptr, "TOOLBAR", true);
+        RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+        auto pic = ScreenPicture(bar->Handle());
+        TRect r = label->BoundsRect();
+        ASSERT_GT(r.Width(), 10);
+        ASSERT_GT(r.Height(), 10);
+        TPoint origin = ClientOffsetInWindow(bar->Handle());
+        OffsetRect(&r, origin.x, origin.y);
+        int bar0 = CountIn(pic.get(), r, FlatColor("TOOLBAR")) + CountIn(pic.get(), r, FlatBorder("TOOLBAR"));
+        EXPECT_GT(bar0, r.Width() * r.Height() / 2);
+    }
+    form->Free();
+}
+
+// A dialog toolbar's buttons show the images of their indexes (index 0 standing for none), a whole drop-down
+// button its arrow beside its image, and a toolbar with a client edge its skinned frame.
+TEST_F(BarAdapters, ADialogToolbarShowsImagesArrowsAndItsFrame) {
+    const TColor first = 0x00FF00, second = 0xFFFF00;
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24, 2, 1);
+    for (TColor colour : {first, second}) {
+        auto bmp = CreateBmp24(16, 16);
+        FillDC(bmp->Canvas()->Handle(), TRect(0, 0, 16, 16), colour);
+        GdiFlush();
+        HBITMAP handle = bmp->ReleaseHandle();
+        ImageList_Add(images, handle, nullptr);
+        DeleteObject(handle);
+    }
+    HWND bar = parent.Child(TOOLBARCLASSNAMEW, L"", CCS_NORESIZE | CCS_NODIVIDER, 0, 0, 400, 40, WS_EX_CLIENTEDGE);
+    SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    TBBUTTON buttons[3] = {};
+    const BYTE styles[3] = {BTNS_BUTTON, BTNS_BUTTON, BTNS_WHOLEDROPDOWN};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i].iBitmap = i == 0 ? 0 : 1;
+        buttons[i].idCommand = 200 + i;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = styles[i];
+        buttons[i].iString = -1;
+    }
+    SendMessageW(bar, TB_ADDBUTTONSW, 3, reinterpret_cast<LPARAM>(buttons));
+    {
+        auto adapter = CreateAdapter<TacToolBarWnd>(bar, nullptr, nullptr, "BAR", true);
+        Repaint();
+        auto pic = ScreenPicture(bar);
+        TPoint origin = ClientOffsetInWindow(bar);
+        ASSERT_GT(origin.x, 0);
+        auto cell = [&](int Index) {
+            TRect r;
+            SendMessageW(bar, TB_GETITEMRECT, Index, reinterpret_cast<LPARAM>(&r));
+            OffsetRect(&r, origin.x, origin.y);
+            return r;
+        };
+        EXPECT_EQ(CountIn(pic.get(), cell(0), first), 0);
+        EXPECT_EQ(CountIn(pic.get(), cell(1), second), 16 * 16);
+        EXPECT_EQ(CountIn(pic.get(), cell(2), second), 16 * 16);
+        EXPECT_GT(CountIn(pic.get(), cell(2), FlatGlyphColor("SCROLLBTNBOTTOM", "GLYPHMASK", 0)), 10);
+        EXPECT_EQ(CountIn(pic.get(), cell(1), FlatGlyphColor("SCROLLBTNBOTTOM", "GLYPHMASK", 0)), 0);
+        // The client edge is the bar's skinned frame.
+        EXPECT_EQ(PixelOf(pic.get(), 0, 0), FlatBorder("BAR"));
+        EXPECT_EQ(PixelOf(pic.get(), 399, 39), FlatBorder("BAR"));
+    }
+    DestroyWindow(bar);
+    ImageList_Destroy(images);
+}
+
+// A class-library toolbar's frame is painted from the skin, but not while the forms are held for a skin change.
+TEST_F(BarAdapters, AClassLibraryToolbarsFrameStaysAsItIsWhileTheFormsAreLocked) {
+    TToolBar* bar = CaptionBar(60);
+    auto* form = static_cast<TfrmSkinTest*>(bar->Owner());
+    form->Show();
+    PumpMessagesFor(50);
+    HWND h = bar->Handle();
+    SetWindowLongPtrW(h, GWL_EXSTYLE, GetWindowLongPtrW(h, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    ASSERT_GT(ClientOffsetInWindow(h).x, 0);
+    TsCommonData data(bar, true);
+    {
+        auto adapter = CreateAdapter<TacToolBarVCLWnd>(h, &data, nullptr, "TOOLBAR", true);
+        auto frame = [&] {
+            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+            PumpMessagesFor(30);
+            return PixelOf(ScreenPicture(h).get(), 0, 0);
+        };
+        EXPECT_EQ(frame(), FlatBorder("TOOLBAR"));
+        const TColor marker = 0x00FF00;
+        LockForms(&skin.Manager);
+        {
+            auto unlock = Finally([&] { UnLockForms(&skin.Manager, false); });
+            HDC dc = GetWindowDC(h);
+            FillDC(dc, TRect(0, 0, 4, 4), marker);
+            ReleaseDC(h, dc);
+            EXPECT_EQ(frame(), marker);
+        }
+        EXPECT_EQ(frame(), FlatBorder("TOOLBAR"));
+    }
+    form->Free();
 }
