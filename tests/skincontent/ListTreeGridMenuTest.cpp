@@ -224,7 +224,8 @@ TEST_F(ContentAdapters, AReportListIsSeenInItsViewAndRepaintsFromItsKeptPicture)
     gFormBackgroundAsks = 0;
     gFormProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(Form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountFormBackgroundAsks)));
-    auto restore = Finally([&] { SetWindowLongPtrW(Form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gFormProc)); });
+    auto restore =
+        Finally([&] { SetWindowLongPtrW(Form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gFormProc)); });
     for (int k = 0; k < 3; ++k) {
         InvalidateRect(h, nullptr, TRUE);
         UpdateWindow(h);
