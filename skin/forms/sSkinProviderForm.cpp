@@ -325,7 +325,8 @@ void TsSkinProvider::SetUseGlobalColor(bool Value) {
     if (Value == FUseGlobalColor)
         return;
     FUseGlobalColor = Value;
-    if (!FForm)
+    // While a description is read the form's own stored colour stands: the skin's colour comes when it is applied.
+    if (!FForm || Loading())
         return;
     if (FSkinData->Skinned() && Value && !FSkinData->CustomColor())
         FForm->SetColor(FSkinData->SkinManager()->GetGlobalColor());
@@ -751,6 +752,8 @@ bool TsSkinProvider::SkinnedCommand(TMessage& Message) {
                 if (FMDIForm)
                     FMDIForm->Connect();
                 FSkinData->Updating = false;
+                if (FSystemMenu)
+                    FSystemMenu->UpdateSkinItems();
                 if (FAdapter)
                     FAdapter->WndProc(Message);
             }
