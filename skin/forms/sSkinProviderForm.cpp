@@ -663,11 +663,7 @@ void TsSkinProvider::RemoveSkin(TMessage& Message) {
     HWND wnd = FForm && FForm->HandleAllocated() ? FForm->Handle() : nullptr;
     SetDwmNcPolicy(wnd, false);
     FDwmDone = false;
-    if (FAdapter) {
-        TMessage removal = Message;
-        FAdapter->WndProc(removal);
-        FAdapter.reset();
-    }
+    RemoveAdapter(Message);
     RetireScrollWnd();
     CommonWndProc(Message, FSkinData.get());
     FMenuLineCount = -1;
@@ -690,6 +686,15 @@ void TsSkinProvider::RemoveSkin(TMessage& Message) {
     FFrameDirty = true;
     FRegionChanged = true;
     FRegionRects.clear();
+}
+
+void TsSkinProvider::RemoveAdapter(const TMessage& Removal) {
+    if (!FAdapter)
+        return;
+    // The adapted controls hear of the removal from the list before it goes.
+    TMessage message = Removal;
+    FAdapter->WndProc(message);
+    FAdapter.reset();
 }
 
 bool TsSkinProvider::SkinnedCommand(TMessage& Message) {
