@@ -1,9 +1,11 @@
 #include "FastIniFile.h"
 
+#include "classlib/runtime/Finally.h"
 #include "classlib/runtime/Streams.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <set>
 
@@ -566,13 +568,37 @@ template <class E>
                    static_cast<unsigned long>(code)));
 }
 
-// Deletes the temporary file of a save, whatever marks it has; nothing when there is none.
-void RemoveTemporaryFile(const std::string& Temp, const std::string& Target) {
-    if (GetFileAttributesA(Temp.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributesA(Temp.c_str(), FILE_ATTRIBUTE_NORMAL);  // DeleteFileA below says whether it can go
-    if (!DeleteFileA(Temp.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        RaiseSaveError<EFCreateError>("Cannot remove the unfinished save beside", Target);
+// Creates this save's own temporary file beside the file: a name no other file has, taken only when it is free, so
+// that two programs saving the same file at once never meet, and a file the user keeps beside it is never touched.
+// Answers the handle; Temp is its name.
+HANDLE CreateOwnTemporaryFile(const std::string& Target, std::string& Temp) {
+    static std::atomic<unsigned> saves{0};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Temp = Target + Format(".%lx-%x.tmp", static_cast<unsigned long>(GetCurrentProcessId()), ++saves);
+        HANDLE handle =
+            CreateFileA(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return handle;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            RaiseSaveError<EFCreateError>("Cannot create file", Target);
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    RaiseSaveError<EFCreateError>("Cannot find a free name for the save beside", Target);
+}
+
+// Moves the finished save over the file. Another program that replaces or reads the file at this moment holds it
+// for a few milliseconds: the move is tried again for a while before the save fails.
+bool ReplaceWith(const std::string& Temp, const std::string& Target) {
+    for (DWORD start = GetTickCount();;) {
+        if (MoveFileExA(Temp.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+            GetTickCount() - start > 2000)
+            return false;
+        Sleep(5);
+        SetLastError(error);
+    }
 }
 
 // The file's access list as a self-relative security descriptor; empty where the file system keeps none.
@@ -604,22 +630,21 @@ void TFastIniFile::Flush() {
                                    SysErrorMessage(ERROR_ACCESS_DENIED).c_str(),
                                    static_cast<unsigned long>(ERROR_ACCESS_DENIED)));
     std::string text = FIniItems.GetText();
-    // Written beside the file and then moved over it, so that a failed save leaves the old file as it was. The
-    // name is always the same, so that what a save cut short (the program killed between the two) is found and
-    // replaced by the next one instead of piling up.
-    const std::string temp = target + ".tmp";
-    RemoveTemporaryFile(temp, target);
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     // The new file is what the old one was: the marks its owner gave it and who may read and write it.
     const DWORD kept = replacing ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
                                  : 0;
     std::vector<uint8_t> access = replacing ? AccessListOf(target) : std::vector<uint8_t>();
+    // Written beside the file and then moved over it, so that a failed save leaves the old file as it was.
+    std::string temp;
+    HANDLE handle = CreateOwnTemporaryFile(target, temp);
     try {
         {
-            TFileStream stream(temp, fmCreate);
+            auto closed = Finally([handle] { CloseHandle(handle); });
+            THandleStream stream(handle);
             stream.WriteBuffer(text.data(), static_cast<long>(text.size()));
-            if (!FlushFileBuffers(stream.Handle()))
+            if (!FlushFileBuffers(handle))
                 RaiseSaveError<EWriteError>("Cannot write file", target);
         }
         if (!access.empty() &&
@@ -628,7 +653,7 @@ void TFastIniFile::Flush() {
             RaiseSaveError<EFCreateError>("Cannot give the access list of", target);
         if (replacing && !SetFileAttributesA(temp.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
             RaiseSaveError<EFCreateError>("Cannot give the attributes of", target);
-        if (!MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!ReplaceWith(temp, target))
             RaiseSaveError<EFCreateError>("Cannot create file", target);
     } catch (...) {
         // The temporary file is ours; the error that matters is the one above.
