@@ -426,10 +426,12 @@ void TComThread::Execute() {
         }
         FLastRound = GetTickCount();
         DWORD mask = 0, bytes = 0;
+        bool held = false;  // the wait stayed pending
         bool received = WaitCommEvent(FHandle, &mask, &overlapped) != FALSE;
         if (!received) {
             DWORD error = GetLastError();
             if (error == ERROR_IO_PENDING) {
+                held = true;
                 DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
                 if (r != WAIT_OBJECT_0 + 1) {
                     pending = true;
@@ -446,9 +448,23 @@ void TComThread::Execute() {
         if (received && mask != 0 && !NothingNew(mask)) {
             // The device reports through its waits: wait again at once.
             FWatching = false;
+            FNothingNewInARow = 0;
             Dispatch(MaskToComEvents(mask));
             continue;
         }
+        if (held && (!received || mask == 0))
+            FWaitsHold = false;  // the device drops pending waits (Wine on a pseudo-terminal)
+        if (received && mask != 0 && FWaitsHold) {
+            // Only bytes already announced: a device that keeps an arrival for the next wait reported what came
+            // while the last batch was handed out. Its next wait waits for what is new, line and modem events
+            // included, as they happen. A device whose next wait returns at once again reports what its queue
+            // holds, not what arrives: waiting again would spin.
+            if (held)
+                FNothingNewInARow = 0;
+            if (++FNothingNewInARow < 2)
+                continue;
+        }
+        FNothingNewInARow = 0;
         // A failed or cancelled wait, or one that reported nothing new (waiting again would return at once):
         // watch the device instead until there is something to ask it.
         FWatching = true;
@@ -471,7 +487,9 @@ TComThread::TWatchResult TComThread::Watch(TComEvents& News) {
     for (;;) {
         DWORD now = GetTickCount();
         DWORD quiet = now - FLastActivity;
-        if (now - FLastRound >= (quiet < CalmPeriodMs ? RoundEveryMs : QuietRoundEveryMs))
+        // A device that holds its waits costs nothing while one waits: the seldomer rounds are for those that drop
+        // them.
+        if (now - FLastRound >= (quiet < CalmPeriodMs || FWaitsHold ? RoundEveryMs : QuietRoundEveryMs))
             return TWatchResult::Round;
         if (!lookNow) {
             DWORD interval = quiet < QuickPeriodMs ? QuickWatchMs : quiet < CalmPeriodMs ? CalmWatchMs : QuietWatchMs;
