@@ -503,11 +503,22 @@ void TComThread::DispatchEvents() {
     TComEvents events = FEvents;
     switch (FSyncMethod) {
         case smThreadSync: {
-            // Until the main thread lets it go the thread touches nothing: a Close there may take the device.
+            // Until the main thread lets it go the thread touches nothing: a Close there may take the device. The
+            // main thread itself says the call is over, before it lets the thread go: a Close that comes after the
+            // call, while this thread is still waking up, must wait for the thread instead of leaving it running
+            // with a device and a port that the Close is about to take away.
             FWaitsForMainThread = true;
-            auto done = Finally([this] { FWaitsForMainThread = false; });
+            bool served = false;
+            auto unserved = Finally([this, &served] {
+                if (!served)
+                    FWaitsForMainThread = false;  // the call never reached the main thread
+            });
             // Checked again on the main thread: a Close that ran meanwhile may have stopped this thread.
-            Synchronize([this, events] {
+            Synchronize([this, events, &served] {
+                auto over = Finally([this, &served] {
+                    served = true;
+                    FWaitsForMainThread = false;
+                });
                 if (!Terminated())
                     FComPort->FireEvents(events);
             });

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1280,6 +1281,34 @@ TEST_F(ComPortOnPty, CloseFromInsideASynchronisedHandlerDoesNotDeadlock) {
     port.Open();
     peer.Write("again");
     EXPECT_TRUE(PumpMessagesUntil([&] { return received.find("again") != std::string::npos; }));
+}
+
+TEST_F(ComPortOnPty, ACloseJustAfterASynchronisedBatchWaitsForTheThreadThatBatchLetGo) {
+    // The event thread is held where it has just been let go by the main thread and has not run since: a Close now
+    // must wait for it, not leave it running with a device and a port that are going.
+    HANDLE thread = nullptr;
+    bool held = false;
+    port.OnRxChar = [&](TObject*, int n) {
+        std::string s;
+        port.ReadStr(s, n);
+        if (!held)
+            held = SuspendThread(thread) != static_cast<DWORD>(-1);
+    };
+    port.Open();
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), port.EventThread()->Handle(), GetCurrentProcess(), &thread, 0,
+                                FALSE, DUPLICATE_SAME_ACCESS));
+    peer.Write("x");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return held; }));
+    std::thread release([thread] {
+        Sleep(300);
+        ResumeThread(thread);
+    });
+    port.Close();
+    bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    release.join();
+    EXPECT_TRUE(ended);
+    WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
 }
 
 TEST_F(ComPortOnPty, CloseFromInsideAWindowSyncHandlerDoesNotDeadlock) {

@@ -84,6 +84,9 @@ TEST_F(CheckAdapters, PressFocusAndTheLeftTextSideByRealInput) {
     ASSERT_TRUE(PumpMessagesUntil([&] { return SendMessageW(box, BM_GETSTATE, 0, 0) & BST_PUSHED; }));
     PumpMessagesFor(30);
     EXPECT_EQ(GlyphPixel(adapter.get()), FlatGlyphColor("GLOBALINFO", "BOXUNCHECKED", 2));
+    // A bare button has no control that could be hot: under the mouse and pressed, its background and its caption
+    // stay in the normal state together.
+    EXPECT_EQ(PixelOf(ScreenCopyOf(box).get(), 130, 12), FlatColor("CHECKBOX"));
     MouseButton(false);
     ASSERT_TRUE(PumpMessagesUntil([&] { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
     PumpMessagesFor(30);
@@ -94,6 +97,7 @@ TEST_F(CheckAdapters, PressFocusAndTheLeftTextSideByRealInput) {
     TRect g = adapter->GlyphRect();
     EXPECT_EQ(PixelOf(screen.get(), (g.left + g.right) / 2, (g.top + g.bottom) / 2),
               FlatGlyphColor("GLOBALINFO", "BOXCHECKED", 1));
+    EXPECT_EQ(PixelOf(screen.get(), 130, 12), FlatColor("CHECKBOX"));
     // The space bar toggles it back.
     PressKey(VK_SPACE);
     ASSERT_TRUE(PumpMessagesUntil([&] { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
