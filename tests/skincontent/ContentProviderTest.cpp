@@ -72,27 +72,29 @@ TsSkinProvider* AddProvider(TForm* Form) {
 }  // namespace
 
 // A form's first show holds the painting of every skinned window until its fade is done, and the form's OnShow runs
-// inside that. An OnShow that runs the message loop returns all the same, with a skinned edit on another form
-// waiting to paint and with the MDI client of its own form not yet painted, and both are painted afterwards.
+// inside that. An OnShow that runs the message loop returns all the same, while a skinned edit and the client of a
+// skinned MDI form elsewhere wait to be painted, and both are painted afterwards.
 TEST_F(ContentAdapters, AnOnShowThatRunsTheMessageLoopReturnsAndWhatWaitedIsPaintedAfterwards) {
     ASSERT_TRUE(Manager->AnimEffects()->FormShow()->Active());
     Manager->ThirdLists(0)->SetText("TEdit");
     auto* other = new TfrmContentTest(nullptr);
     auto freeOther = Finally([&] { other->Free(); });
+    other->SetFormStyle(fsMDIForm);
     other->SetPosition(poDesigned);
-    other->SetBounds(480, 40, 240, 120);
+    other->SetBounds(480, 40, 300, 220);
     auto* edit = new TEdit(other);
     edit->SetParent(other);
-    edit->SetBounds(10, 10, 200, 30);
+    edit->SetAlign(alTop);
+    edit->SetHeight(30);
     AddProvider(other);
     other->Show();
     Settle();
     ASSERT_TRUE(dynamic_cast<TacEditWnd*>(GetAdapterOfWnd(edit->Handle())));
+    ASSERT_TRUE(dynamic_cast<TacMDIWnd*>(GetAdapterOfWnd(other->ClientHandle())));
     ASSERT_GT(CountOf(ScreenCopyOf(edit->Handle()).get(), FlatFrameColor("EDIT", 0)), 100);
 
     auto* main = new TfrmContentTest(nullptr);
     auto freeMain = Finally([&] { main->Free(); });
-    main->SetFormStyle(fsMDIForm);
     main->SetPosition(poDesigned);
     main->SetBounds(40, 40, 400, 300);
     AddProvider(main);
@@ -100,8 +102,9 @@ TEST_F(ContentAdapters, AnOnShowThatRunsTheMessageLoopReturnsAndWhatWaitedIsPain
     bool held = false;
     main->OnShow = [&](TObject*) {
         held = acAnimInProgress;
-        // Something the application does makes the other form's edit repaint itself.
+        // Something the application does makes the other form repaint its edit and its client.
         RedrawWindow(edit->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        RedrawWindow(other->ClientHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
         Application->ProcessMessages();
         ++shows;
     };
@@ -114,7 +117,7 @@ TEST_F(ContentAdapters, AnOnShowThatRunsTheMessageLoopReturnsAndWhatWaitedIsPain
     EXPECT_FALSE(acAnimInProgress);
     Settle();
     RECT waiting;
-    EXPECT_FALSE(GetUpdateRect(main->ClientHandle(), &waiting, FALSE));
+    EXPECT_FALSE(GetUpdateRect(other->ClientHandle(), &waiting, FALSE));
     EXPECT_FALSE(GetUpdateRect(edit->Handle(), &waiting, FALSE));
     EXPECT_GT(CountOf(ScreenCopyOf(edit->Handle()).get(), FlatFrameColor("EDIT", 0)), 100);
 }
