@@ -46,27 +46,28 @@ const char* const ComErrorTexts[ComErrorCount + 1] = {
 
 const char* const WinCodeSuffix = " (win error code: %d)";
 
-struct TComErrorTable {
-    std::string Texts[ComErrorCount + 1];
+struct TComErrorMessages {
+    std::string Texts[ComErrorCount + 1];  // indexed 1..23
     std::string Suffix;
 };
 
-// Translated once, the first time the unit is used (before any port exists), through the "cport" catalogue.
-const TComErrorTable& ComErrorTable() {
-    static const TComErrorTable table = [] {
-        TComErrorTable t;
+// The 23 texts and the suffix, translated once, the first time the unit is used (before any port exists), through
+// the "cport" catalogue.
+const TComErrorMessages& ComErrorMessages() {
+    static const TComErrorMessages messages = [] {
+        TComErrorMessages m;
         AddDomainForResourceString("cport");
         for (int i = 1; i <= ComErrorCount; ++i)
-            t.Texts[i] = GetText(ComErrorTexts[i]);
-        t.Suffix = GetText(WinCodeSuffix);
-        return t;
+            m.Texts[i] = GetText(ComErrorTexts[i]);
+        m.Suffix = GetText(WinCodeSuffix);
+        return m;
     }();
-    return table;
+    return messages;
 }
 
 std::string WinCodeText(int WinCode) {
     // The suffix may come from a catalogue: it is used as a pattern only when it has exactly one %d.
-    return SafeFormat(ComErrorTable().Suffix, WinCodeSuffix, "%d", WinCode);
+    return SafeFormat(ComErrorMessages().Suffix, WinCodeSuffix, "%d", WinCode);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ const std::string& ComErrorMessage(int Code) {
     static const std::string unknown;
     if (Code < 1 || Code > ComErrorCount)
         return unknown;
-    return ComErrorTable().Texts[Code];
+    return ComErrorMessages().Texts[Code];
 }
 
 static std::string CodeText(int Code) {
@@ -425,10 +426,12 @@ void TComThread::Execute() {
         }
         FLastRound = GetTickCount();
         DWORD mask = 0, bytes = 0;
+        bool held = false;  // the wait stayed pending
         bool received = WaitCommEvent(FHandle, &mask, &overlapped) != FALSE;
         if (!received) {
             DWORD error = GetLastError();
             if (error == ERROR_IO_PENDING) {
+                held = true;
                 DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
                 if (r != WAIT_OBJECT_0 + 1) {
                     pending = true;
@@ -445,9 +448,23 @@ void TComThread::Execute() {
         if (received && mask != 0 && !NothingNew(mask)) {
             // The device reports through its waits: wait again at once.
             FWatching = false;
+            FNothingNewInARow = 0;
             Dispatch(MaskToComEvents(mask));
             continue;
         }
+        if (held && (!received || mask == 0))
+            FWaitsHold = false;  // the device drops pending waits (Wine on a pseudo-terminal)
+        if (received && mask != 0 && FWaitsHold) {
+            // Only bytes already announced: a device that keeps an arrival for the next wait reported what came
+            // while the last batch was handed out. Its next wait waits for what is new, line and modem events
+            // included, as they happen. A device whose next wait returns at once again reports what its queue
+            // holds, not what arrives: waiting again would spin.
+            if (held)
+                FNothingNewInARow = 0;
+            if (++FNothingNewInARow < 2)
+                continue;
+        }
+        FNothingNewInARow = 0;
         // A failed or cancelled wait, or one that reported nothing new (waiting again would return at once):
         // watch the device instead until there is something to ask it.
         FWatching = true;
@@ -470,7 +487,9 @@ TComThread::TWatchResult TComThread::Watch(TComEvents& News) {
     for (;;) {
         DWORD now = GetTickCount();
         DWORD quiet = now - FLastActivity;
-        if (now - FLastRound >= (quiet < CalmPeriodMs ? RoundEveryMs : QuietRoundEveryMs))
+        // A device that holds its waits costs nothing while one waits: the seldomer rounds are for those that drop
+        // them.
+        if (now - FLastRound >= (quiet < CalmPeriodMs || FWaitsHold ? RoundEveryMs : QuietRoundEveryMs))
             return TWatchResult::Round;
         if (!lookNow) {
             DWORD interval = quiet < QuickPeriodMs ? QuickWatchMs : quiet < CalmPeriodMs ? CalmWatchMs : QuietWatchMs;
@@ -562,7 +581,7 @@ TCustomComPort::TCustomComPort(TComponent* AOwner)
       FParity(std::make_unique<TComParity>(this)),
       FTimeouts(std::make_unique<TComTimeouts>(this)),
       FFlowControl(std::make_unique<TComFlowControl>(this)) {
-    ComErrorTable();
+    ComErrorMessages();
 }
 
 TCustomComPort::~TCustomComPort() {
@@ -840,7 +859,7 @@ void TCustomComPort::SetSyncMethod(TSyncMethod value) {
     if (value == FSyncMethod)
         return;
     if (FConnected && !Designing() && !Loading())
-        throw EComPort(14);
+        throw EComPort::CreateNoWinCode(14);
     FSyncMethod = value;
 }
 
@@ -890,7 +909,7 @@ static void CheckTransfer(const void* Buffer, int Count) {
 
 int TCustomComPort::WriteAsync(const void* Buffer, int Count, PAsync& AsyncPtr) {
     if (!AsyncPtr)
-        throw EComPort(4);
+        throw EComPort::CreateNoWinCode(4);
     CheckTransfer(Buffer, Count);
     AsyncPtr->Kind = akWrite;
     AsyncPtr->Data.reset();
@@ -919,7 +938,7 @@ int TCustomComPort::WriteStrAsync(const std::string& Str, PAsync& AsyncPtr) {
 
 int TCustomComPort::ReadAsync(void* Buffer, int Count, PAsync& AsyncPtr) {
     if (!AsyncPtr)
-        throw EComPort(4);
+        throw EComPort::CreateNoWinCode(4);
     CheckTransfer(Buffer, Count);
     AsyncPtr->Kind = akRead;
     DWORD read = 0;
@@ -938,7 +957,7 @@ int TCustomComPort::ReadStrAsync(std::string& Str, int Count, PAsync& AsyncPtr) 
 
 int TCustomComPort::WaitForAsync(PAsync& AsyncPtr) {
     if (!AsyncPtr)
-        throw EComPort(4);
+        throw EComPort::CreateNoWinCode(4);
     DWORD bytes = 0;
     // An operation that completed at once (a read of queued bytes) needs no wait on its event.
     bool done = HasOverlappedIoCompleted(&AsyncPtr->Overlapped) ||
@@ -1102,7 +1121,7 @@ TComLink::~TComLink() {
 
 void TCustomComPort::RegisterLink(TComLink* AComLink) {
     if (!AComLink || std::find(FLinks.begin(), FLinks.end(), AComLink) != FLinks.end())
-        throw EComPort(18);
+        throw EComPort::CreateNoWinCode(18);
     FLinks.push_back(AComLink);
     AComLink->FPorts.push_back(this);
     UpdateHasLink();
@@ -1110,7 +1129,7 @@ void TCustomComPort::RegisterLink(TComLink* AComLink) {
 
 void TCustomComPort::UnregisterLink(TComLink* AComLink) {
     if (std::find(FLinks.begin(), FLinks.end(), AComLink) == FLinks.end())
-        throw EComPort(18);
+        throw EComPort::CreateNoWinCode(18);
     DropLink(AComLink);
 }
 
@@ -1685,7 +1704,7 @@ void TCustomComPort::StoreSettings(TSettingsStore StoreType, const std::string& 
             StoreRegistry(&reg);
         }
     } catch (const std::exception&) {
-        throw EComPort(16);
+        throw EComPort::CreateNoWinCode(16);
     }
 }
 
@@ -1711,7 +1730,7 @@ void TCustomComPort::LoadSettings(TSettingsStore StoreType, const std::string& L
         }
         EndUpdate();
     } catch (const std::exception&) {
-        throw EComPort(17);
+        throw EComPort::CreateNoWinCode(17);
     }
 }
 

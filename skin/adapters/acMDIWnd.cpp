@@ -30,14 +30,25 @@ TacAdapterPtr<TacMDIWnd> TacMDIWnd::CreateForForm(TacMDIFormSkinning* Provider, 
     adapter->Form = Provider->Form();
     adapter->FormSkinData = Provider->FormSkinData();
     TsCommonData* data = adapter->FormSkinData;
+    TsSkinManager* manager = data ? data->SkinManager() : nullptr;
     // The client area itself is painted from the form's cache, where the form composed its "MDIAREA"; the
-    // adapter's own section stands for what shows through to the form.
-    adapter->Init(ClientHandle, nullptr, data ? data->SkinManager() : nullptr, "CHECKBOX", Repaint);
+    // adapter's own section stands for what shows through to the form. A skin without the first choice gives the
+    // client the section of its area, or the form's own, so that its bars are skinned with the rest.
+    std::string section = "CHECKBOX";
+    if (manager && manager->GetSkinIndex(section) < 0) {
+        if (manager->GetSkinIndex("MDIAREA") >= 0)
+            section = "MDIAREA";
+        else if (data && !data->SkinSection().empty() && manager->GetSkinIndex(data->SkinSection()) >= 0)
+            section = data->SkinSection();
+    }
+    adapter->Init(ClientHandle, nullptr, manager, section, Repaint);
     return adapter;
 }
 
 bool TacMDIWnd::PaintsMDI() const {
-    return FormSkinData && FormSkinData->Skinned() && acMDIPaintClient && acMDIPaintEdge && !Destroyed;
+    // The client's frame is taken over only where its own bars are skinned too: else the system paints both.
+    return FormSkinData && FormSkinData->Skinned() && SkinData && SkinData->Skinned() && acMDIPaintClient &&
+           acMDIPaintEdge && !Destroyed;
 }
 
 bool TacMDIWnd::ActiveChildMaximized() const {

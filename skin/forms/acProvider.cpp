@@ -158,7 +158,7 @@ const bool DialogHookRegistered = [] {
 // The hooked windows and the menu-window adapters, freed when the library goes (the menus first).
 struct THookedWindows {
     std::vector<TacProvider*> Providers;
-    std::vector<TacAdapterPtr<TacMnuWnd>> Menus;
+    TacMnuArray Menus;
     ~THookedWindows() {
         Menus.clear();
         while (!Providers.empty()) {
@@ -183,7 +183,7 @@ std::vector<TacProvider*>& acProviders() {
     return HookedWindows().Providers;
 }
 
-std::vector<TacAdapterPtr<TacMnuWnd>>& acMenuWnds() {
+TacMnuArray& acMenuWnds() {
     return HookedWindows().Menus;
 }
 

@@ -48,8 +48,9 @@ private:
 
 // The hooked windows, in the order they were hooked; released ones leave a nil slot.
 std::vector<TacProvider*>& acProviders();
-// The menu-window adapters made for popup menus.
-std::vector<TacAdapterPtr<TacMnuWnd>>& acMenuWnds();
+// The menu-window adapters made for popup menus, in the order they were made.
+using TacMnuArray = std::vector<TacAdapterPtr<TacMnuWnd>>;
+TacMnuArray& acMenuWnds();
 // Frees the menu-window adapters.
 void ClearMenuWnds();
 // Skins Wnd when it qualifies; true when a provider was made.

@@ -66,7 +66,7 @@ int ErrorCode(F&& f, int* winCode = nullptr) {
 // Errors
 
 TEST(ComPortErrors, ACodeWithoutWindowsCodeIsTheTextAlone) {
-    EComPort e(14);
+    EComPort e = EComPort::CreateNoWinCode(14);
     EXPECT_STREQ(e.what(), "Cannot set property while connected");
     EXPECT_EQ(e.WinCode(), -1);
     EXPECT_EQ(e.Code(), 14);
@@ -87,7 +87,7 @@ TEST(ComPortErrors, EveryCodeHasItsEnglishTextAndUnknownCodesStillSaySomething) 
     for (int code = 1; code <= 23; ++code)
         EXPECT_FALSE(ComErrorMessage(code).empty()) << code;
     EXPECT_EQ(ComErrorMessage(0), "");
-    EXPECT_EQ(EComPort(99).Message(), "Serial port error 99");
+    EXPECT_EQ(EComPort::CreateNoWinCode(99).Message(), "Serial port error 99");
 }
 
 // ------------------------------------------------------------------------------------------------------------

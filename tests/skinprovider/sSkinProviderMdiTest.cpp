@@ -680,8 +680,11 @@ TEST_F(SkinMDI, TheClientGetsOneAdapterOnlyWithTheSkinOnAndNeverWhileTheFormIsDe
     ASSERT_NE(mdi, nullptr);
     TacMDIWnd* adapter = mdi->Adapter();
     ASSERT_NE(adapter, nullptr);
-    // The client's own section is the see-through one: the MDI area comes from the form's picture.
-    EXPECT_EQ(adapter->SkinData->SkinSection(), "CHECKBOX");
+    // The MDI area comes from the form's picture. The flat form skin has no section of the client's first choice:
+    // the client takes the section of its area, so that its own bars are skinned with the rest.
+    ASSERT_LT(Manager->GetSkinIndex("CHECKBOX"), 0);
+    EXPECT_EQ(adapter->SkinData->SkinSection(), "MDIAREA");
+    EXPECT_TRUE(adapter->SkinData->Skinned());
     EXPECT_EQ(Px(ClientShot().get(), 5, ClientShot()->Height() - 5), Opaque(MDIArea));
     const int live = TacMainWnd::LiveCount();
     mdi->Connect();

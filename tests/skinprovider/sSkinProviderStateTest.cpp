@@ -432,6 +432,15 @@ TEST_F(SkinProviderState, AnswersTheSkinCommandsOfItsState) {
         Settle(50);
         EXPECT_EQ(Px(ScreenCopyOf(wnd).get(), 100, 8), Opaque(TitleHot)) << enabled;
     }
+    // 10 again, on a form that paints through its cache (the wide border): busy exactly while painting is held
+    // back, so that a child which copies the form's background waits for it.
+    Manager->SetSkinName("FLATFORMWIDE");
+    Settle(50);
+    ASSERT_TRUE(data->IsCached());
+    cmd(scSetUpdating, 1);
+    EXPECT_EQ(cmd(scIsBusy), 1);
+    cmd(scSetUpdating, 0);
+    EXPECT_EQ(cmd(scIsBusy), 0);
 }
 
 TEST_F(SkinProviderState, RepaintsTheNamedGraphicChildAlone) {

@@ -3,6 +3,7 @@
 // the window region read back against the border image's corners; forms without a skin, or whose skin goes, painted
 // by the system again with their own procedure and region.
 #include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSystemMenu.h"
 
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinData.h"
@@ -350,6 +351,62 @@ TEST_F(SkinProvider, AFormPaintedWithoutCacheShowsWhatItPaintsItself) {
     InvalidateRect(wnd, nullptr, TRUE);
     Settle(100);
     EXPECT_EQ(counted(ScreenCopyOf(wnd).get()), 40 * 20);
+}
+
+TEST_F(SkinProvider, AProviderReadIntoAFormThatHasItsWindowSkinsItAndLeavesItsOwnColour) {
+    // The program's manager is in force; a description adds the provider to a form whose window exists already, so
+    // nothing but the end of the reading can skin it.
+    LoadSkin();
+    TForm* form = MakeForm(bsSizeable);
+    form->AfterConstruction();
+    form->HandleNeeded();
+    const TColor own = 0x00345678;
+    std::string text = "object Described: TForm\r\n"
+                       "  Color = " + std::to_string(own) + "\r\n"
+                       "  object Provider: TsSkinProvider\r\n"
+                       "    UseGlobalColor = False\r\n"
+                       "  end\r\n"
+                       "end\r\n";
+    ReadComponentText(text, form);
+    auto* provider = dynamic_cast<TsSkinProvider*>(form->FindComponent("Provider"));
+    ASSERT_NE(provider, nullptr);
+    EXPECT_FALSE(provider->UseGlobalColor());
+    EXPECT_EQ(form->Color(), own);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    Settle();
+    HWND wnd = form->Handle();
+    auto shot = ScreenCopyOf(wnd);
+    EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
+    EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
+    ExpectRegionCorners(wnd, 300, 200);
+    EXPECT_EQ(GetWindowLongA(wnd, GWL_STYLE) & WS_SYSMENU, 0);
+    // Without the skin the form shows the colour its description gave it.
+    Manager->SetActive(false);
+    Settle();
+    shot = ScreenCopyOf(wnd);
+    EXPECT_EQ(Px(shot.get(), 150, 120), Opaque(own));
+}
+
+TEST_F(SkinProvider, TheSystemMenusSkinChoiceFollowsTheSkinInForce) {
+    LoadSkin();
+    TsSkinProvider* provider = SkinnedForm(bsSizeable);
+    TsSystemMenu* menu = provider->SystemMenu();
+    ASSERT_NE(menu, nullptr);
+    auto checked = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (TMenuItem* root = menu->Items()->Items(i); root->Name() == "SkinSelectItem")
+                for (int k = 0; k < root->Count(); ++k)
+                    if (root->Items(k)->Checked())
+                        names.push_back(root->Items(k)->Caption());
+        return names;
+    };
+    EXPECT_EQ(checked(), std::vector<std::string>{"FLATFORM"});
+    // The program changes the skin; the menu, which the form shows as it is, checks the new one.
+    Manager->SetSkinName("FLATFORMWIDE");
+    Settle();
+    EXPECT_EQ(checked(), std::vector<std::string>{"FLATFORMWIDE"});
 }
 
 TEST_F(SkinProvider, AFormDescriptionWithAManagerAndAProviderComesUpSkinned) {
