@@ -394,6 +394,25 @@ TEST_F(SkinMDI, AMaximizedChildShowsItsButtonsOnTheMenuLineAndTheyWork) {
     EXPECT_EQ(StalePixels(), 0);
 }
 
+TEST_F(SkinMDI, TheRestoreButtonOfTheMenuLineRestoresOnlyAChildThatMayBeRestored) {
+    LoadSkin();
+    MakeFrame();
+    // A child that may not be maximized by its own button is maximized by the program: the restore button on the
+    // menu line does nothing, as the child's own would not.
+    TForm* fixed = MakeChild(240, 120);
+    fixed->SetBorderIcons({biSystemMenu, biMinimize});
+    SendMessageA(fixed->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Settle(300);
+    ASSERT_TRUE(IsZoomed(fixed->Handle()));
+    ASSERT_EQ(FrameProvider->MaximizedMDIChild(), fixed);
+    ClickMDIButton(TsSkinProvider::cbMDIMax);
+    EXPECT_TRUE(IsZoomed(fixed->Handle()));
+    EXPECT_EQ(CountOf(MenuLineShot().get(), GlyphColor("NORM", false, 2)), 0);
+    // Its close button still works.
+    ClickMDIButton(TsSkinProvider::cbMDIClose);
+    EXPECT_FALSE(Alive(fixed));
+}
+
 TEST_F(SkinMDI, ANewChildNextToAMaximizedOneLeavesTheMenuLineTrue) {
     LoadSkin();
     MakeFrame();
