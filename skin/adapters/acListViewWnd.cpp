@@ -296,6 +296,8 @@ void TacListViewWnd::TrackHotColumn(int X, int Y) {
 
 LRESULT CALLBACK TacListViewWnd::HeaderInstanceProc(void* Object, UINT Msg, WPARAM WParam, LPARAM LParam) {
     auto* self = static_cast<TacListViewWnd*>(Object);
+    // The header's messages are calls into the adapter as much as the list's own.
+    TacInCall call(self);
     try {
         return self->HeaderWndProc(Msg, WParam, LParam);
     } catch (const std::exception& e) {

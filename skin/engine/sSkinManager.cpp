@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 TsSkinManager* DefaultManager = nullptr;
 bool acSkinLoading = false;
@@ -152,7 +153,9 @@ bool TsSkinManager::LoadingOrReading() const {
 
 void TsSkinManager::SetSkinName(const std::string& Value) {
     FSkinName = Value;
-    if (!FActive)
+    // A name set while the skin is being removed is kept for the next activation: loading it now would be undone
+    // by the rest of the removal.
+    if (!FActive || FRemovingSkin)
         return;
     if (OnBeforeChange)
         OnBeforeChange(this);
@@ -180,9 +183,17 @@ void TsSkinManager::ReloadSkin() {
 }
 
 void TsSkinManager::SetActive(bool Value) {
+    if (FRemovingSkin) {
+        // Asked from a handler of the removal: turning the skin off is what is happening already, turning it on
+        // waits until the removal is over.
+        if (Value)
+            FActivateAfterRemoval = true;
+        return;
+    }
     if (Value == FActive)
         return;
     if (Value) {
+        FActivateAfterRemoval = false;
         FActive = true;
         SetSkinName(FSkinName);
         return;
@@ -197,6 +208,8 @@ void TsSkinManager::SetActive(bool Value) {
             DropSkin();
     }
     InitConstantIndexes();
+    if (std::exchange(FActivateAfterRemoval, false) && !Destroying())
+        SetActive(true);
 }
 
 void TsSkinManager::SetSkinDirectory(const std::string& Value) {
@@ -326,22 +339,24 @@ void TsSkinManager::SendNewSkin(bool Repaint) {
 }
 
 void TsSkinManager::SendRemoveSkin() {
+    // One removal at a time: a second one asked from a handler of this broadcast would free the skin and end the
+    // flag while the rest of the windows still wait to hear of it.
+    if (FRemovingSkin)
+        return;
+    FRemovingSkin = true;
     acSkinRemoving = true;
     auto removed = Finally([] { acSkinRemoving = false; });
+    // The images go even when a handler fails, so no painter is left with half a skin.
+    auto freed = Finally([this] {
+        FRemovingSkin = false;
+        FreeBitmaps();
+        FreeJpegs();
+        Sections.clear();
+        InitConstantIndexes();
+    });
     UninstallHook();
     FSkinData->Active = false;
-    {
-        // The images go even when a handler fails, so no painter is left with half a skin.
-        auto freed = Finally([this] {
-            FRemovingSkin = false;
-            FreeBitmaps();
-            FreeJpegs();
-            Sections.clear();
-            InitConstantIndexes();
-        });
-        FRemovingSkin = true;
-        Broadcast(scRemoveSkin);
-    }
+    Broadcast(scRemoveSkin);
 }
 
 void TsSkinManager::RepaintForms() {

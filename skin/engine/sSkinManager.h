@@ -307,6 +307,8 @@ private:
     std::string FSkinDirectory;
     bool FActive = true;
     bool FRemovingSkin = false;
+    // Active was asked for while the skin was being removed: it comes back once the removal is over.
+    bool FActivateAfterRemoval = false;
     std::unique_ptr<TsStoredSkins> FInternalSkins;
     std::unique_ptr<TacMenuPainter> FSkinableMenus;
     bool FSkinnedPopups = true;

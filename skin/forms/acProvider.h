@@ -55,9 +55,8 @@ TacMnuArray& acMenuWnds();
 void ClearMenuWnds();
 // Skins Wnd when it qualifies; true when a provider was made.
 bool HookActivateWindow(HWND Wnd);
-// Frees the providers whose dialog window is gone, the adapters of dialog children and popup menus that went, as
-// far as none of them is inside its window procedure; true when some wait for that.
-bool ReleaseClosedProviders();
+// Frees the providers whose dialog window is gone and the adapters of dialog children and popup menus that went.
+void ReleaseClosedProviders();
 // Runs ReleaseClosedProviders from the thread's message loop, once the window being destroyed now is gone.
 void ScheduleRelease();
 // The first provider whose dialog is Wnd, nil for none.

@@ -16,6 +16,7 @@
 #include "skin/adapters/acMDIWnd.h"
 #include "skin/adapters/acMnuWnd.h"
 #include "skin/adapters/acPropAccess.h"
+#include "skin/forms/sSkinProvider.h"
 #include "classlib/runtime/ObjectInstance.h"
 
 #include <algorithm>
@@ -691,6 +692,18 @@ void ShowMenuAndLook(HWND Owner) {
     DestroyMenu(menu);
 }
 
+// A shown form skinned by a provider: its menu loops are the skinned menus.
+TForm* SkinnedMenuOwner() {
+    auto* form = new TfrmContentTest(nullptr);
+    form->SetBounds(480, 40, 200, 120);
+    auto* provider = new TsSkinProvider(form);
+    provider->AfterConstruction();
+    form->AfterConstruction();
+    form->Show();
+    Settle(50);
+    return form;
+}
+
 }  // namespace
 
 TEST_F(ContentAdapters, APopupMenuWindowGetsTheMenuBackgroundAndFrameAndIsGivenBackWhenItGoes) {
@@ -702,8 +715,11 @@ TEST_F(ContentAdapters, APopupMenuWindowGetsTheMenuBackgroundAndFrameAndIsGivenB
         MenuManagerWith([&](TsSkinManager*) { return std::make_unique<TCountingMenuPainter>(&cleared); }, Dir->Path());
     ASSERT_TRUE(manager->Active());
     MenuManager = manager.get();
-    acMenuActive = true;
-    ShowMenuAndLook(Form->Handle());
+    // The menu of a skinned form: its provider makes the menu loop a skinned one.
+    TForm* owner = SkinnedMenuOwner();
+    auto freeOwner = Finally([&] { owner->Free(); });
+    ASSERT_FALSE(acMenuActive);
+    ShowMenuAndLook(owner->Handle());
     ASSERT_EQ(adapters.size(), 1u);
     EXPECT_EQ(MenuPixel, static_cast<COLORREF>(FlatFrameColor("MAINMENU", 0)));
     EXPECT_EQ(ErasedPixel, static_cast<COLORREF>(FlatCentreColorOf("MAINMENU", 0)));
@@ -725,8 +741,10 @@ TEST_F(ContentAdapters, APopupMenuWindowTakesItsFrameFromTheBackgroundTheSkinned
         [&](TsSkinManager*) { return std::make_unique<TCountingMenuPainter>(&cleared, true); }, Dir->Path());
     ASSERT_TRUE(manager->Active());
     MenuManager = manager.get();
-    acMenuActive = true;
-    ShowMenuAndLook(Form->Handle());
+    TForm* owner = SkinnedMenuOwner();
+    auto freeOwner = Finally([&] { owner->Free(); });
+    ASSERT_FALSE(acMenuActive);
+    ShowMenuAndLook(owner->Handle());
     ASSERT_EQ(adapters.size(), 1u);
     EXPECT_EQ(MenuPixel, static_cast<COLORREF>(PopupBackgroundColor));
     adapters.clear();
