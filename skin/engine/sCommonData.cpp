@@ -71,7 +71,7 @@ TsCommonData::~TsCommonData() {
     FSkinManager = nullptr;
 }
 
-TsSkinManager* TsCommonData::SkinManager() const { return FSkinManager ? FSkinManager.Get() : DefaultManager; }
+TsSkinManager* TsCommonData::GetSkinManager() const { return FSkinManager ? FSkinManager.Get() : DefaultManager; }
 
 void TsCommonData::ReadIndexes(TsSkinManager* Manager) {
     if (!Manager || Manager->Sections.empty())
@@ -910,7 +910,7 @@ namespace {
 const bool Registered = RegisterFormClass<TsCommonData>([](TFormClass<TsCommonData>& c) {
     using T = TsCommonData;
     c.String("SkinSection", &T::SkinSection, &T::SetSkinSection);
-    c.Component("SkinManager", &T::SkinManager, &T::SetSkinManager).Stored([](T* o) { return o->IsSkinManagerStored(); });
+    c.Component("SkinManager", &T::GetSkinManager, &T::SetSkinManager).Stored([](T* o) { return o->IsSkinManagerStored(); });
     c.Boolean("CustomColor", &T::CustomColor, &T::SetCustomColor).Default(false);
     c.Boolean("CustomFont", &T::CustomFont, &T::SetCustomFont).Default(false);
 });
