@@ -771,7 +771,17 @@ void GetBGInfo(TsCommonData* SkinData, TacBGInfo& Info, bool Hot, HWND Wnd) {
             Info.BgType = 1;
             Info.Color = DefaultManager ? DefaultManager->GetGlobalColor() : ColorToRGB(clBtnFace);
         } else {
-            QueryWndBGInfo(Info, GetParent(Wnd), false);
+            HWND parent = GetParent(Wnd);
+            QueryWndBGInfo(Info, parent, false);
+            // The parent's picture holds this window where the window lies in the parent's client area, as a
+            // control's parent is asked from the control's Left and Top.
+            if (Info.BgType == 2 && parent) {
+                RECT r{};
+                GetWindowRect(Wnd, &r);
+                MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 1);
+                Info.Offset.x += r.left;
+                Info.Offset.y += r.top;
+            }
         }
         return;
     }
