@@ -1,5 +1,6 @@
 #include "sSkinManager.h"
 
+#include "acPaintCache.h"
 #include "acSkinPack.h"
 #include "acntUtils.h"
 #include "sVclUtils.h"
@@ -97,6 +98,8 @@ TsSkinManager::~TsSkinManager() {
             app->HandleException(this);
     }
     ForgetReferences();
+    // A kept picture made from this manager's bitmaps must not outlive them.
+    acReleasePaintCaches();
     if (FMainWindowHooked)
         if (TApplication* app = Application)
             app->UnhookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
