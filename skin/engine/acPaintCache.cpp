@@ -137,23 +137,34 @@ TBitmap* acKeptPicture(const TacPictureKey& Key, int W, int H, const std::functi
     return c.Pictures.back().Bmp.get();
 }
 
-void acStretchHalftone(HDC DC, int DX, int DY, int DW, int DH, TBitmap* Source, int SX, int SY, int SW, int SH) {
-    auto stretch = [&](HDC dc, int x, int y) {
-        int old = SetStretchBltMode(dc, HALFTONE);
-        SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, x, y, DW, DH, Source->Canvas()->Handle(), SX, SY, SW, SH, SRCCOPY);
-        SetStretchBltMode(dc, old);
-    };
+namespace {
+
+void StretchHalftone(HDC DC, int DX, int DY, int DW, int DH, TBitmap* Source, int SX, int SY, int SW, int SH) {
+    int old = SetStretchBltMode(DC, HALFTONE);
+    SetBrushOrgEx(DC, 0, 0, nullptr);
+    StretchBlt(DC, DX, DY, DW, DH, Source->Canvas()->Handle(), SX, SY, SW, SH, SRCCOPY);
+    SetStretchBltMode(DC, old);
+}
+
+}  // namespace
+
+TBitmap* acStretchedPicture(TBitmap* Source, int SX, int SY, int SW, int SH, int DW, int DH) {
+    if (!Source || DW <= 0 || DH <= 0)
+        return nullptr;
     TacPictureKey key;
     key.Kind = pkStretched;
     const uintptr_t values[5] = {reinterpret_cast<uintptr_t>(Source), static_cast<uintptr_t>(SX),
                                  static_cast<uintptr_t>(SY), static_cast<uintptr_t>(SW), static_cast<uintptr_t>(SH)};
     std::copy(std::begin(values), std::end(values), key.Values);
-    TBitmap* picture = DW > 0 && DH > 0
-                           ? acKeptPicture(key, DW, DH, [&](TBitmap* Bmp) { stretch(Bmp->Canvas()->Handle(), 0, 0); })
-                           : nullptr;
+    return acKeptPicture(key, DW, DH, [&](TBitmap* Bmp) {
+        StretchHalftone(Bmp->Canvas()->Handle(), 0, 0, DW, DH, Source, SX, SY, SW, SH);
+    });
+}
+
+void acStretchHalftone(HDC DC, int DX, int DY, int DW, int DH, TBitmap* Source, int SX, int SY, int SW, int SH) {
+    TBitmap* picture = acStretchedPicture(Source, SX, SY, SW, SH, DW, DH);
     if (!picture) {
-        stretch(DC, DX, DY);
+        StretchHalftone(DC, DX, DY, DW, DH, Source, SX, SY, SW, SH);
         return;
     }
     SetBrushOrgEx(DC, 0, 0, nullptr);  // as the stretch leaves the DC

@@ -52,6 +52,10 @@ constexpr int pkStretched = 1, pkTriangles = 2;
 // nil when a picture of that size cannot be kept (then the caller paints without it).
 TBitmap* acKeptPicture(const TacPictureKey& Key, int W, int H, const std::function<void(TBitmap*)>& Make);
 
+// The kept picture of SW x SH pixels from (SX, SY) of Source stretched in HALFTONE mode to DW x DH pixels, made
+// the first time; nil when a picture of that size is not kept.
+TBitmap* acStretchedPicture(TBitmap* Source, int SX, int SY, int SW, int SH, int DW, int DH);
+
 // StretchBlt in HALFTONE mode of SW x SH pixels from (SX, SY) of Source to DW x DH pixels at (DX, DY) of DC:
 // the stretched picture is made once per source area and size and copied afterwards.
 void acStretchHalftone(HDC DC, int DX, int DY, int DW, int DH, TBitmap* Source, int SX, int SY, int SW, int SH);

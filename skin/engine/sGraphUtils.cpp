@@ -957,6 +957,20 @@ void RepeatBytes(uint8_t* p, size_t filled, size_t total) {
         std::memcpy(p + done, p, std::min(done, total - done));
 }
 
+// The colours of a gradient of rows (Mode 0) or columns (1) over W x H as the gradient painter makes them: one per
+// row (a 2-pixel-wide strip) or one row that every row repeats. The strip is kept from call to call: made afresh
+// for every paint it comes as new pages from the system, which costs more than the painting (main thread only).
+bool GradientColours(const TsGradArray& Gradient, int Mode, int W, int H, TacPixelRows& Colours) {
+    static std::unique_ptr<TBitmap> strip;
+    int sw = Mode == 0 ? 2 : W, sh = Mode == 0 ? H : 2;
+    if (!strip)
+        strip = CreateBmp24(sw, sh);
+    else if (strip->Width() != sw || strip->Height() != sh)
+        strip->SetSize(sw, sh);
+    PaintGradient(strip.get(), TRect(0, 0, sw, sh), Gradient);
+    return AttachRows(strip.get(), 3, Colours);
+}
+
 // A tiled texture and a gradient of rows or columns mixed in one pass over R: the same bytes as tiling the
 // texture, painting the gradient into a work bitmap and blending the two, without writing either picture first.
 // Only one texture width of each row (gradient of rows) or one texture height of rows (gradient of columns) is
@@ -975,18 +989,8 @@ bool PaintTiledGradientMix(TBitmap* Bmp, const TRect& R, const TSectionLook& Loo
     if (tw <= 0 || th <= 0 || w < 2 || h < 2 || mask.R.left < 0 || mask.R.top < 0 ||
         mask.R.left + tw > src.Width || mask.R.top + th > src.Height)
         return false;
-    // The gradient's colours as the gradient painter makes them: one per row (a 2-pixel-wide strip) or one row
-    // that every row repeats. The strip and the row buffers are kept from call to call: made afresh for every
-    // paint they come as new pages from the system, which costs more than the painting (main thread only).
-    static std::unique_ptr<TBitmap> strip;
-    int sw = mode == 0 ? 2 : w, sh = mode == 0 ? h : 2;
-    if (!strip)
-        strip = CreateBmp24(sw, sh);
-    else if (strip->Width() != sw || strip->Height() != sh)
-        strip->SetSize(sw, sh);
-    PaintGradient(strip.get(), TRect(0, 0, sw, sh), *Look.Gradient);
     TacPixelRows colours;
-    if (!AttachRows(strip.get(), 3, colours))
+    if (!GradientColours(*Look.Gradient, mode, w, h, colours))
         return false;
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     static std::vector<uint8_t> buffer;
@@ -1031,11 +1035,16 @@ bool PaintTiledGradientMix(TBitmap* Bmp, const TRect& R, const TSectionLook& Loo
 // one colour a row, one of columns one row that every row repeats, a triangle gradient is the kept picture of its
 // size, and a gradient of a mode that paints nothing is white. A gradient that has no rows of two pixels or more
 // is not blended at all.
-void BlendGradientOver(TBitmap* Bmp, const TRect& R, const TSectionLook& Look, uint8_t ImageWeight) {
+// Image, when given, is the image in a picture of its own (from its top-left corner), which is then not painted
+// into R first: each row is blended from it straight into R.
+void BlendGradientOver(TBitmap* Bmp, const TRect& R, const TSectionLook& Look, uint8_t ImageWeight,
+                       TBitmap* Image = nullptr) {
     const int w = R.Width(), h = R.Height();
-    TacPixelRows dst;
+    TacPixelRows dst, image;
     if (w < 2 || h < 2 || !AttachRows(Bmp, 3, dst))
         return;
+    const bool apart = Image && AttachRows(Image, 3, image) && image.Width >= w && image.Height >= h;
+    auto imageRow = [&](int y) { return apart ? image.At(0, y - R.top) : dst.At(R.left, y); };
     const bool stops = Look.Gradient && !Look.Gradient->empty();
     const int mode = stops ? (*Look.Gradient)[0].Mode : -1;
     const TRect all(0, 0, w, h);
@@ -1051,25 +1060,14 @@ void BlendGradientOver(TBitmap* Bmp, const TRect& R, const TSectionLook& Look, u
         return;
     }
     const size_t rowBytes = static_cast<size_t>(w) * 3;
-    // The gradient's colours as the gradient painter makes them, in a strip kept from call to call (main thread
-    // only, as the painter's other buffers).
-    static std::unique_ptr<TBitmap> strip;
-    static std::vector<uint8_t> buffer;
+    static std::vector<uint8_t> buffer;  // kept from call to call, as the painter's other buffers
     buffer.resize(std::max(buffer.size(), rowBytes));
     TacPixelRows colours;
-    if (mode == 0 || mode == 1) {
-        int sw = mode == 0 ? 2 : w, sh = mode == 0 ? h : 2;
-        if (!strip)
-            strip = CreateBmp24(sw, sh);
-        else if (strip->Width() != sw || strip->Height() != sh)
-            strip->SetSize(sw, sh);
-        PaintGradient(strip.get(), TRect(0, 0, sw, sh), *Look.Gradient);
-        if (!AttachRows(strip.get(), 3, colours))
-            return;
-    }
+    if ((mode == 0 || mode == 1) && !GradientColours(*Look.Gradient, mode, w, h, colours))
+        return;
     if (mode == 1) {
         for (int y = R.top; y < R.bottom; ++y)
-            BlendBytes(dst.At(R.left, y), dst.At(R.left, y), colours.At(0, 0), static_cast<int>(rowBytes), ImageWeight);
+            BlendBytes(dst.At(R.left, y), imageRow(y), colours.At(0, 0), static_cast<int>(rowBytes), ImageWeight);
         return;
     }
     // One colour a row: the gradient's row colour, the section's colour without stops, white for a mode that
@@ -1086,7 +1084,7 @@ void BlendGradientOver(TBitmap* Bmp, const TRect& R, const TSectionLook& Look, u
             last = c;
         }
         uint8_t* d = dst.At(R.left, R.top + y);
-        BlendBytes(d, d, buffer.data(), static_cast<int>(rowBytes), ImageWeight);
+        BlendBytes(d, imageRow(R.top + y), buffer.data(), static_cast<int>(rowBytes), ImageWeight);
     }
 }
 
@@ -1124,7 +1122,18 @@ void PaintOwnBackground(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const
     int imagePercent = image ? Look.ImagePercent : 0;
     uint8_t imageWeight = static_cast<uint8_t>(imagePercent * 255 / 100);
     bool mixed = image && Look.GradientPercent > 0 && PaintTiledGradientMix(Bmp, R, Look, imageWeight);
-    if (image && !mixed)
+    // A stretched texture under a gradient of rows or columns is blended from its kept picture straight into R.
+    TBitmap* stretched = nullptr;
+    if (image && !mixed && Look.GradientPercent > 0 && Look.Mask && Look.Mask->MaskType == 0 &&
+        Look.Mask->DrawMode == 1 && mode != 2 && MaskStateWidth(*Look.Mask) > 0 && MaskStateHeight(*Look.Mask) > 0 &&
+        R.Width() >= 2 && R.Height() >= 2 && AttachRows(Bmp, 3, rows)) {
+        stretched = acStretchedPicture(MaskSourceBitmap(*Look.Mask), Look.Mask->R.left, Look.Mask->R.top,
+                                       MaskStateWidth(*Look.Mask), MaskStateHeight(*Look.Mask), R.Width(), R.Height());
+        TacPixelRows picture;
+        if (stretched && !AttachRows(stretched, 3, picture))
+            stretched = nullptr;
+    }
+    if (image && !mixed && !stretched)
         PaintImageLayer(Bmp, R, Phase, Look);
     if (Look.GradientPercent > 0 && !mixed) {
         bool stops = Look.Gradient && !Look.Gradient->empty();
@@ -1134,7 +1143,7 @@ void PaintOwnBackground(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const
             else
                 FillBmpRect(Bmp, R, Look.Color);
         } else {
-            BlendGradientOver(Bmp, R, Look, imageWeight);
+            BlendGradientOver(Bmp, R, Look, imageWeight, stretched);
         }
     }
     int sum = imagePercent + Look.GradientPercent;
