@@ -48,7 +48,8 @@ void Run(const std::string& folder, Shape shape, int sample) {
     // TFastIniFile: load and read every key once, then every key again (lookups alone).
     double t0 = Now();
     TFastIniFile ini(file);
-    size_t bytes = 0;
+    size_t bytes = ini.ReadString("", "", "").size();  // an empty section name matches nothing: loading alone
+    double loading = Now() - t0;
     for (int s = 0; s < shape.Sections; ++s)
         for (int k = 0; k < shape.Keys; ++k)
             bytes += ini.ReadString(Section(s), Key(k), "").size();
@@ -58,13 +59,21 @@ void Run(const std::string& folder, Shape shape, int sample) {
         for (int k = 0; k < shape.Keys; ++k)
             bytes += ini.ReadString(Section(s), Key(k), "").size();
     double secondPass = Now() - t0;
+    // What the loop itself costs: making the names it looks up.
+    t0 = Now();
+    for (int s = 0; s < shape.Sections; ++s)
+        for (int k = 0; k < shape.Keys; ++k)
+            bytes += Section(s).size() + Key(k).size();
+    double names = Now() - t0;
     t0 = Now();
     ini.WriteString(Section(shape.Sections / 2), Key(shape.Keys / 2), "changed");
     ini.UpdateFile();
     double save = Now() - t0;
-    std::printf("  TFastIniFile  load + read all: %9.1f ms   read all again: %8.1f ms (%6.3f us/key)%s\n",
-                firstPass * 1e3, secondPass * 1e3, secondPass * 1e6 / total,
+    std::printf("  TFastIniFile  load + read all: %9.1f ms (%6.3f us/key; loading alone %.1f ms)   read all again: %8.1f "
+                "ms (%6.3f us/key)%s\n",
+                firstPass * 1e3, firstPass * 1e6 / total, loading * 1e3, secondPass * 1e3, secondPass * 1e6 / total,
                 ini.KeyIndexMode() ? "   key-index mode" : "");
+    std::printf("                of which making the names looked up: %6.3f us/key\n", names * 1e6 / total);
     std::printf("                change one key and save: %8.1f ms\n", save * 1e3);
 
     // The platform: a spread-out sample of keys (reading all of a large file this way takes minutes).

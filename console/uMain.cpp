@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "classlib/runtime/Finally.h"
 #include "classlib/runtime/FormResources.h"
 #include "classlib/runtime/SysUtils.h"
 #include "uAbout.h"
@@ -322,6 +323,10 @@ void TfrmMain::btnOnOffClick(TObject*) {
             return;
         }
     }
+    ShowPortState();
+}
+
+void TfrmMain::ShowPortState() {
     bool open = btnOnOff->Down();
     btnOnOff->SetHint(open ? "Close Comport" : "Open Comport");
     btnOnOff->SetImageIndex(open ? 6 : 5);
@@ -333,7 +338,37 @@ void TfrmMain::btnOnOffClick(TObject*) {
 }
 
 void TfrmMain::btnComportOptClick(TObject*) {
-    comport->ShowSetupDialog();
+    // Another port chosen while the port is open reopens it: what the old device holds goes into the logs before
+    // the close purges it, and the new one starts without the old one's chunks or failure.
+    comport->OnBeforeClose = [this](TObject*) {
+        TakeWhatThePortHolds();
+        FlushLogs();
+    };
+    comport->OnAfterOpen = [this](TObject*) {
+        ForgetChunks();
+        FPortFailed = false;
+    };
+    auto quiet = Finally([this] {
+        comport->OnBeforeClose = nullptr;
+        comport->OnAfterOpen = nullptr;
+    });
+    try {
+        // A device that failed (unplugged) takes no settings: it is let go first and opened anew with what the
+        // dialog gives (plugged back in, or another one), so that it is heard at once.
+        bool reopen = FPortFailed && comport->Connected();
+        if (reopen)
+            comport->Close();
+        comport->ShowSetupDialog();
+        if (reopen)
+            comport->Open();
+    } catch (const std::exception&) {
+        if (comport->Connected())
+            throw;
+        // The reopen failed: the port is closed, and the port button says so.
+        btnOnOff->SetDown(false);
+        ShowPortState();
+        Application->MessageBox("      Open comport fail!      \r\n", "Error!", MB_ICONERROR);
+    }
     StoreSerialSettings();
     TrimWorkingSet();
 }
@@ -460,7 +495,8 @@ void TfrmMain::TakeReceived(const std::string& Data) {
         }
         FChunk.assign(Data, at, size);
         HexLine(FChunk, FReceivedHex);
-        frmHEXLog->QueueLine(FReceivedHex, RXDColor);
+        if (frmHEXLog)
+            frmHEXLog->QueueLine(FReceivedHex, RXDColor);
         at += size;
     }
     FAnnouncedInPort = std::max(FAnnouncedInPort - static_cast<int>(Data.size()), 0);
@@ -497,14 +533,16 @@ void TfrmMain::ReceiveOneSlice() {
     int inPort = comport->InputCount();
     bool textDue = !FPendingText.empty() &&
                    (FDrainLogs || FPendingText.size() >= TextLogBatchBytes || now - FPendingSince >= LogBatchMs);
-    bool hexDue = frmHEXLog->QueuedLines() > 0 && (FDrainLogs || frmHEXLog->QueuedChars() >= HexLogBatchChars ||
-                                                   now - frmHEXLog->QueuedSince() >= LogBatchMs);
+    // The HEX log goes before the main window at the end: what comes meanwhile goes into the text log alone.
+    TfrmHEXLog* hex = frmHEXLog;
+    bool hexDue = hex && hex->QueuedLines() > 0 &&
+                  (FDrainLogs || hex->QueuedChars() >= HexLogBatchChars || now - hex->QueuedSince() >= LogBatchMs);
     if (textDue) {
         FlushTextLog();
     } else if (hexDue) {
-        frmHEXLog->FlushLines();
-    } else if (frmHEXLog->MayHoldTooMuch()) {
-        frmHEXLog->KeepWithinLimit();
+        hex->FlushLines();
+    } else if (hex && hex->MayHoldTooMuch()) {
+        hex->KeepWithinLimit();
     } else if (inPort > 0 && !ReadIsPaced(now, inPort)) {
         tmrRX->SetEnabled(true);
         comport->ReadStr(FReceived, std::min(inPort, ReceiveSliceBytes));
@@ -512,7 +550,7 @@ void TfrmMain::ReceiveOneSlice() {
         cmldRX->SetState(lsOn);
         TakeReceived(FReceived);
     }
-    bool waiting = !FPendingText.empty() || frmHEXLog->QueuedLines() > 0 || frmHEXLog->MayHoldTooMuch();
+    bool waiting = !FPendingText.empty() || (hex && (hex->QueuedLines() > 0 || hex->MayHoldTooMuch()));
     if (!waiting)
         FDrainLogs = false;
     if (!HandleAllocated()) {
@@ -562,6 +600,12 @@ void TfrmMain::WndProc(TMessage& Message) {
             EndSession();
         Message.Result = 0;
         return;
+    }
+    if (Message.Msg == WM_DESTROY) {
+        // The window's timers and posted messages go with it: a window made anew starts them again.
+        FSettleTimerRunning = false;
+        FPaceTimerRunning = false;
+        FReceiveMorePending = false;
     }
     bool settled = Message.Msg == WM_TIMER && Message.WParam == LogSettleTimerId;
     bool more = Message.Msg == WM_RECEIVEMORE ||

@@ -172,6 +172,8 @@ private:
     // The device failed: the logs take what waits, and the failure is reported once.
     void PortFailed();
     void ForgetChunks();
+    // The port button, its hint and the controls that send, as the port button's state says.
+    void ShowPortState();
 
     TColor FHexColor = static_cast<TColor>(0x00C08000);
     bool FShown = false;

@@ -46,27 +46,28 @@ const char* const ComErrorTexts[ComErrorCount + 1] = {
 
 const char* const WinCodeSuffix = " (win error code: %d)";
 
-struct TComErrorTable {
-    std::string Texts[ComErrorCount + 1];
+struct TComErrorMessages {
+    std::string Texts[ComErrorCount + 1];  // indexed 1..23
     std::string Suffix;
 };
 
-// Translated once, the first time the unit is used (before any port exists), through the "cport" catalogue.
-const TComErrorTable& ComErrorTable() {
-    static const TComErrorTable table = [] {
-        TComErrorTable t;
+// The 23 texts and the suffix, translated once, the first time the unit is used (before any port exists), through
+// the "cport" catalogue.
+const TComErrorMessages& ComErrorMessages() {
+    static const TComErrorMessages messages = [] {
+        TComErrorMessages m;
         AddDomainForResourceString("cport");
         for (int i = 1; i <= ComErrorCount; ++i)
-            t.Texts[i] = GetText(ComErrorTexts[i]);
-        t.Suffix = GetText(WinCodeSuffix);
-        return t;
+            m.Texts[i] = GetText(ComErrorTexts[i]);
+        m.Suffix = GetText(WinCodeSuffix);
+        return m;
     }();
-    return table;
+    return messages;
 }
 
 std::string WinCodeText(int WinCode) {
     // The suffix may come from a catalogue: it is used as a pattern only when it has exactly one %d.
-    return SafeFormat(ComErrorTable().Suffix, WinCodeSuffix, "%d", WinCode);
+    return SafeFormat(ComErrorMessages().Suffix, WinCodeSuffix, "%d", WinCode);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ const std::string& ComErrorMessage(int Code) {
     static const std::string unknown;
     if (Code < 1 || Code > ComErrorCount)
         return unknown;
-    return ComErrorTable().Texts[Code];
+    return ComErrorMessages().Texts[Code];
 }
 
 static std::string CodeText(int Code) {
@@ -306,6 +307,7 @@ const DWORD CalmPeriodMs = 1000;
 const DWORD QuietWatchMs = 200;        // ...and afterwards
 const DWORD RoundEveryMs = 1000;       // the longest time without asking the device with a wait, near activity...
 const DWORD QuietRoundEveryMs = 10000;  // ...and when all is quiet
+const DWORD HeldWaitMs = 100;           // a wait held this long before it reported shows a device that keeps them
 
 }  // namespace
 
@@ -425,16 +427,24 @@ void TComThread::Execute() {
         }
         FLastRound = GetTickCount();
         DWORD mask = 0, bytes = 0;
+        bool held = false;  // the wait stayed pending
         bool received = WaitCommEvent(FHandle, &mask, &overlapped) != FALSE;
         if (!received) {
             DWORD error = GetLastError();
             if (error == ERROR_IO_PENDING) {
+                held = true;
                 DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
                 if (r != WAIT_OBJECT_0 + 1) {
                     pending = true;
                     break;
                 }
                 received = GetOverlappedResult(FHandle, &overlapped, &bytes, FALSE) != FALSE;
+                // A wait held for a while that then reports events shows a device that keeps its waits; one that
+                // drops them (Wine on a pseudo-terminal, within milliseconds) never counts as such again.
+                if (!received || mask == 0)
+                    FWaitsDropped = true;
+                else if (GetTickCount() - FLastRound >= HeldWaitMs)
+                    FWaitsHold = true;
             } else if (error == ERROR_NOT_SUPPORTED && (FMask & ModemEventMask)) {
                 // The device has no modem lines to watch (a pseudo-terminal): wait for everything else.
                 FMask &= ~ModemEventMask;
@@ -445,9 +455,23 @@ void TComThread::Execute() {
         if (received && mask != 0 && !NothingNew(mask)) {
             // The device reports through its waits: wait again at once.
             FWatching = false;
+            FNothingNewInARow = 0;
             Dispatch(MaskToComEvents(mask));
             continue;
         }
+        if (received && mask != 0 && WaitsHold()) {
+            // Only bytes already announced: a device that keeps an arrival for the next wait reported what came
+            // while the last batch was handed out. Its next wait waits for what is new, line and modem events
+            // included, as they happen. A device whose next wait returns at once again reports what its queue
+            // holds, not what arrives: waiting again would spin.
+            if (held)
+                FNothingNewInARow = 0;
+            if (++FNothingNewInARow < 2) {
+                FWatching = false;
+                continue;
+            }
+        }
+        FNothingNewInARow = 0;
         // A failed or cancelled wait, or one that reported nothing new (waiting again would return at once):
         // watch the device instead until there is something to ask it.
         FWatching = true;
@@ -470,7 +494,9 @@ TComThread::TWatchResult TComThread::Watch(TComEvents& News) {
     for (;;) {
         DWORD now = GetTickCount();
         DWORD quiet = now - FLastActivity;
-        if (now - FLastRound >= (quiet < CalmPeriodMs ? RoundEveryMs : QuietRoundEveryMs))
+        // A device that holds its waits costs nothing while one waits: the seldomer rounds are for those that drop
+        // them.
+        if (now - FLastRound >= (quiet < CalmPeriodMs || WaitsHold() ? RoundEveryMs : QuietRoundEveryMs))
             return TWatchResult::Round;
         if (!lookNow) {
             DWORD interval = quiet < QuickPeriodMs ? QuickWatchMs : quiet < CalmPeriodMs ? CalmWatchMs : QuietWatchMs;
@@ -503,11 +529,22 @@ void TComThread::DispatchEvents() {
     TComEvents events = FEvents;
     switch (FSyncMethod) {
         case smThreadSync: {
-            // Until the main thread lets it go the thread touches nothing: a Close there may take the device.
+            // Until the main thread lets it go the thread touches nothing: a Close there may take the device. The
+            // main thread itself says the call is over, before it lets the thread go: a Close that comes after the
+            // call, while this thread is still waking up, must wait for the thread instead of leaving it running
+            // with a device and a port that the Close is about to take away.
             FWaitsForMainThread = true;
-            auto done = Finally([this] { FWaitsForMainThread = false; });
+            bool served = false;
+            auto unserved = Finally([this, &served] {
+                if (!served)
+                    FWaitsForMainThread = false;  // the call never reached the main thread
+            });
             // Checked again on the main thread: a Close that ran meanwhile may have stopped this thread.
-            Synchronize([this, events] {
+            Synchronize([this, events, &served] {
+                auto over = Finally([this, &served] {
+                    served = true;
+                    FWaitsForMainThread = false;
+                });
                 if (!Terminated())
                     FComPort->FireEvents(events);
             });
@@ -551,7 +588,7 @@ TCustomComPort::TCustomComPort(TComponent* AOwner)
       FParity(std::make_unique<TComParity>(this)),
       FTimeouts(std::make_unique<TComTimeouts>(this)),
       FFlowControl(std::make_unique<TComFlowControl>(this)) {
-    ComErrorTable();
+    ComErrorMessages();
 }
 
 TCustomComPort::~TCustomComPort() {
@@ -829,7 +866,7 @@ void TCustomComPort::SetSyncMethod(TSyncMethod value) {
     if (value == FSyncMethod)
         return;
     if (FConnected && !Designing() && !Loading())
-        throw EComPort(14);
+        throw EComPort::CreateNoWinCode(14);
     FSyncMethod = value;
 }
 
@@ -879,7 +916,7 @@ static void CheckTransfer(const void* Buffer, int Count) {
 
 int TCustomComPort::WriteAsync(const void* Buffer, int Count, PAsync& AsyncPtr) {
     if (!AsyncPtr)
-        throw EComPort(4);
+        throw EComPort::CreateNoWinCode(4);
     CheckTransfer(Buffer, Count);
     AsyncPtr->Kind = akWrite;
     AsyncPtr->Data.reset();
@@ -908,7 +945,7 @@ int TCustomComPort::WriteStrAsync(const std::string& Str, PAsync& AsyncPtr) {
 
 int TCustomComPort::ReadAsync(void* Buffer, int Count, PAsync& AsyncPtr) {
     if (!AsyncPtr)
-        throw EComPort(4);
+        throw EComPort::CreateNoWinCode(4);
     CheckTransfer(Buffer, Count);
     AsyncPtr->Kind = akRead;
     DWORD read = 0;
@@ -927,7 +964,7 @@ int TCustomComPort::ReadStrAsync(std::string& Str, int Count, PAsync& AsyncPtr) 
 
 int TCustomComPort::WaitForAsync(PAsync& AsyncPtr) {
     if (!AsyncPtr)
-        throw EComPort(4);
+        throw EComPort::CreateNoWinCode(4);
     DWORD bytes = 0;
     // An operation that completed at once (a read of queued bytes) needs no wait on its event.
     bool done = HasOverlappedIoCompleted(&AsyncPtr->Overlapped) ||
@@ -1091,7 +1128,7 @@ TComLink::~TComLink() {
 
 void TCustomComPort::RegisterLink(TComLink* AComLink) {
     if (!AComLink || std::find(FLinks.begin(), FLinks.end(), AComLink) != FLinks.end())
-        throw EComPort(18);
+        throw EComPort::CreateNoWinCode(18);
     FLinks.push_back(AComLink);
     AComLink->FPorts.push_back(this);
     UpdateHasLink();
@@ -1099,7 +1136,7 @@ void TCustomComPort::RegisterLink(TComLink* AComLink) {
 
 void TCustomComPort::UnregisterLink(TComLink* AComLink) {
     if (std::find(FLinks.begin(), FLinks.end(), AComLink) == FLinks.end())
-        throw EComPort(18);
+        throw EComPort::CreateNoWinCode(18);
     DropLink(AComLink);
 }
 
@@ -1674,7 +1711,7 @@ void TCustomComPort::StoreSettings(TSettingsStore StoreType, const std::string& 
             StoreRegistry(&reg);
         }
     } catch (const std::exception&) {
-        throw EComPort(16);
+        throw EComPort::CreateNoWinCode(16);
     }
 }
 
@@ -1700,7 +1737,7 @@ void TCustomComPort::LoadSettings(TSettingsStore StoreType, const std::string& L
         }
         EndUpdate();
     } catch (const std::exception&) {
-        throw EComPort(17);
+        throw EComPort::CreateNoWinCode(17);
     }
 }
 

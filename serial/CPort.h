@@ -67,18 +67,19 @@ class EComPort : public Exception {
 public:
     // The message is the code's text followed by " (win error code: n)".
     EComPort(int ACode, int AWinCode);
-    // The message is the code's text alone; WinCode is -1.
-    explicit EComPort(int ACode);
+    // A failure no Windows call reported: the message is the code's text alone; WinCode is -1.
+    static EComPort CreateNoWinCode(int ACode) { return EComPort(ACode); }
     const char* ClassName() const override { return "EComPort"; }
     int WinCode() const { return FWinCode; }
     int Code() const { return FCode; }
 
 private:
+    explicit EComPort(int ACode);
     int FWinCode;
     int FCode;
 };
 
-// The text of an error code, translated through the "cport" catalogue the first time any is needed.
+// The text of an error code (ComErrorMessages()[Code]; empty outside 1..23).
 const std::string& ComErrorMessage(int Code);
 
 // The Win32 event mask for a set of events, and back.
@@ -343,6 +344,12 @@ private:
     // A batch was just handed out: its handlers may have read the queue, and what came meanwhile is looked for at
     // once (a stream is read at the device's pace, not at the pace of the looks).
     bool FLookAtOnce = false;
+    // Whether the device's waits report its events as they happen: it held one for a while until events came,
+    // and never dropped one.
+    bool WaitsHold() const { return FWaitsHold && !FWaitsDropped; }
+    bool FWaitsHold = false;
+    bool FWaitsDropped = false;
+    int FNothingNewInARow = 0;  // waits in a row that reported only bytes already announced
     DWORD FLastActivity = 0;  // when something last happened on the line (tick count)
     DWORD FLastRound = 0;     // when the thread last asked the device with a wait
     HANDLE FHandle = INVALID_HANDLE_VALUE;  // the thread's own duplicate of the port handle

@@ -306,7 +306,7 @@ void TComLed::SetComPort(TCustomComPort* value) {
 }
 
 void TComLed::SetState(TLedState value) {
-    if (FComPort) throw EComPort(19);
+    if (FComPort) throw EComPort::CreateNoWinCode(19);
     SetLedState(value);
 }
 

@@ -1,10 +1,13 @@
 #include "FastIniFile.h"
 
+#include "classlib/runtime/Finally.h"
 #include "classlib/runtime/Streams.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstring>
 #include <set>
 
 // --- names ---
@@ -65,6 +68,8 @@ std::uint32_t HashName(std::string_view Name) {
 bool SameName(std::string_view A, std::string_view B) {
     if (A.size() != B.size() || A.empty())
         return false;
+    if (std::memcmp(A.data(), B.data(), A.size()) == 0)
+        return true;  // the usual case: the name as the file writes it
     const unsigned char* upper = IniUpperTable();
     for (size_t i = 0; i < A.size(); ++i)
         if (upper[static_cast<unsigned char>(A[i])] != upper[static_cast<unsigned char>(B[i])])
@@ -141,7 +146,7 @@ void TIniItems::Grow() {
     FItems.reserve(capacity + delta);
 }
 
-void TIniItems::Add(std::string Line) {
+void TIniItems::AddLine(std::string Line) {
     TIniItem item;
     if (Line.empty())
         item.Kind = ikBlank;
@@ -214,7 +219,7 @@ void TIniItems::SetText(const std::string& Text) {
     }
     FItems.reserve(text.size() / 16);
     // A NUL byte is an ordinary byte here: stopping at it would lose the rest of the file at the next save.
-    ForEachLine(text, [this](std::string_view line) { Add(std::string(line)); });
+    ForEachLine(text, [this](std::string_view line) { AddLine(std::string(line)); });
     FItems.shrink_to_fit();
     if (FStatistics.Sections > 0 && FStatistics.Keys / FStatistics.Sections >= 250)
         FKeyIndexMode = true;
@@ -240,17 +245,18 @@ std::string TIniItems::GetText() const {
     return text;
 }
 
-void TIniItems::Split(int Index) {
+void TIniItems::SplitKeyValue(int Index) {
     TIniItem& item = Items(Index);
     if (item.Kind != ikUnparsed)
         return;
-    const std::string& line = item.Text;
+    // The line as read is kept for the save; name and value are taken from it.
+    item.Source = std::move(item.Text);
+    const std::string& line = item.Source;
     size_t b = 0, n = line.size();
     while (b < n && IsBlank(line[b]))
         ++b;
     size_t eq = line.find('=', b);
     if (eq == std::string::npos) {
-        item.Source = line;
         item.Text = line.substr(b);
         item.Kind = ikText;
         return;
@@ -264,7 +270,6 @@ void TIniItems::Split(int Index) {
     size_t e = n;
     while (e > v && static_cast<unsigned char>(line[e - 1]) <= 32)
         --e;
-    item.Source = line;
     item.Value = line.substr(v, e - v);
     item.Text = line.substr(b, nameEnd - b);
     item.Hash = HashName(item.Text);
@@ -282,8 +287,8 @@ TSectionItem* TIniItems::FindSection(std::string_view Name) {
 
 TSectionItem* TIniItems::AddSection(const std::string& Name) {
     if (Count() > 0 && FItems.back().Kind != ikBlank)
-        Add(std::string());
-    Add("[" + Name + "]");
+        AddLine(std::string());
+    AddLine("[" + Name + "]");
     return FLastSection;
 }
 
@@ -300,7 +305,7 @@ int TIniItems::FindKeyLinear(TSectionItem* Section, std::string_view Ident, std:
         if (item.Kind == ikSection)
             break;
         if (item.Kind == ikUnparsed)
-            Split(i);
+            SplitKeyValue(i);
         if (item.Kind == ikKey && item.Hash == Hash && SameName(item.Text, Ident))
             return i;
     }
@@ -315,37 +320,72 @@ void TIniItems::DiscardKeyIndexesIfStale() {
     FArrayAddress = FItems.data();
 }
 
+namespace {
+// The index's own hash of a name (FNV-1a over its upper-case bytes): the name hash of the lines mixes so few bits
+// that names differing in their digits often share it (the 1,000 names Key0 to Key999 have 238 of them).
+std::uint32_t IndexHash(std::string_view Name) {
+    const unsigned char* upper = IniUpperTable();
+    std::uint32_t h = 2166136261u;
+    for (char c : Name)
+        h = (h ^ upper[static_cast<unsigned char>(c)]) * 16777619u;
+    return h;
+}
+}  // namespace
+
 void TIniItems::BuildKeyIndex(TSectionItem* Section) {
-    auto index = std::make_unique<TKeyIndex>();
     int end = SectionEnd(Section);
+    int bits = 3;
+    while ((size_t{1} << bits) < 2 * static_cast<size_t>(end - Section->FirstLine))
+        ++bits;
+    auto index = std::make_unique<TKeyIndex>();
+    index->Slots.assign(size_t{1} << bits, TKeyIndex::TSlot{});
+    const size_t mask = index->Slots.size() - 1;
     for (int i = Section->FirstLine; i < end; ++i) {
-        Split(i);
+        SplitKeyValue(i);
         const TIniItem& item = FItems[static_cast<size_t>(i)];
-        if (item.Kind == ikKey)
-            index->Buckets[item.Hash & 255].push_back(i);
+        if (item.Kind != ikKey || item.Text.empty())
+            continue;
+        const std::uint32_t hash = IndexHash(item.Text);
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            TKeyIndex::TSlot& entry = index->Slots[slot];
+            if (entry.Line < 0) {
+                entry = {hash, i};
+                break;
+            }
+            if (entry.Hash == hash && SameName(FItems[static_cast<size_t>(entry.Line)].Text, item.Text)) {
+                // Of duplicate keys the first is found by the linear search, the last in key-index mode.
+                if (FKeyIndexMode)
+                    entry.Line = i;
+                break;
+            }
+        }
     }
     Section->KeyIndex = std::move(index);
 }
 
-int TIniItems::FindKey(TSectionItem* Section, std::string_view Ident, std::uint32_t Hash) {
-    if (!FKeyIndexMode)
-        return FindKeyLinear(Section, Ident, Hash);
+int TIniItems::FindKey(TSectionItem* Section, std::string_view Ident) {
+    // The same answer as the linear search (or, in key-index mode, the last duplicate), found through the section's
+    // index: built once the section is first looked up, and again after lines came, went or moved.
     DiscardKeyIndexesIfStale();
     if (!Section->KeyIndex)
         BuildKeyIndex(Section);
-    // From the last entry backwards: of duplicate keys the last one in the file wins.
-    const std::vector<int>& bucket = Section->KeyIndex->Buckets[Hash & 255];
-    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
-        if (SameName(FItems[static_cast<size_t>(*it)].Text, Ident))
-            return *it;
-    return -1;
+    const std::vector<TKeyIndex::TSlot>& slots = Section->KeyIndex->Slots;
+    const size_t mask = slots.size() - 1;
+    const std::uint32_t hash = IndexHash(Ident);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const TKeyIndex::TSlot& entry = slots[slot];
+        if (entry.Line < 0)
+            return -1;
+        if (entry.Hash == hash && SameName(FItems[static_cast<size_t>(entry.Line)].Text, Ident))
+            return entry.Line;
+    }
 }
 
 int TIniItems::AddKey(TSectionItem* Section, const std::string& Ident) {
     int end = SectionEnd(Section);
     int last = -1;
     for (int i = Section->FirstLine; i < end; ++i) {
-        Split(i);
+        SplitKeyValue(i);
         TIniItemKind kind = FItems[static_cast<size_t>(i)].Kind;
         if (kind == ikKey || kind == ikText)
             last = i;
@@ -415,6 +455,11 @@ void TFastIniFile::LoadValues() {
 }
 
 std::string TFastIniFile::DecodeValue(const std::string& Stored) {
+    // Most values hold no comment, no quotes and no outer blanks: they are what is stored.
+    if (Stored.empty() || (static_cast<unsigned char>(Stored.front()) > ' ' && Stored.front() != '"' &&
+                           Stored.front() != '\'' && static_cast<unsigned char>(Stored.back()) > ' ' &&
+                           Stored.find(';') == std::string::npos))
+        return Stored;
     std::string result = Trim(std::string_view(Stored).substr(0, CommentStart(Stored)));
     if (result.size() >= 2 && (result[0] == '"' || result[0] == '\'') && result.back() == result[0])
         result = result.substr(1, result.size() - 2);
@@ -427,8 +472,7 @@ std::string TFastIniFile::ReadString(const std::string& Section, const std::stri
     TSectionItem* section = FIniItems.FindSection(Section);
     if (!section)
         return Default;
-    std::string_view name = TrimName(Ident);
-    int line = FIniItems.FindKey(section, name, HashName(name));
+    int line = FIniItems.FindKey(section, TrimName(Ident));
     if (line < 0)
         return Default;
     return DecodeValue(FIniItems.Items(line).Value);
@@ -485,8 +529,7 @@ void TFastIniFile::WriteString(const std::string& Section, const std::string& Id
         section = FIniItems.AddSection(Section);
         FModified = true;
     }
-    std::uint32_t hash = HashName(name);
-    int line = FIniItems.FindKey(section, name, hash);
+    int line = FIniItems.FindKey(section, name);
     if (line < 0) {
         // A new key is a change even when its value is empty: it then reads as "" rather than the default.
         line = FIniItems.AddKey(section, std::string(name));
@@ -509,7 +552,7 @@ void TFastIniFile::ReadSection(const std::string& Section, TStrings* Strings) {
         return;
     int end = FIniItems.SectionEnd(section);
     for (int i = section->FirstLine; i < end; ++i) {
-        FIniItems.Split(i);
+        FIniItems.SplitKeyValue(i);
         const TIniItem& item = FIniItems.Items(i);
         if (item.Kind == ikKey)
             Strings->Add(item.Text);
@@ -566,13 +609,37 @@ template <class E>
                    static_cast<unsigned long>(code)));
 }
 
-// Deletes the temporary file of a save, whatever marks it has; nothing when there is none.
-void RemoveTemporaryFile(const std::string& Temp, const std::string& Target) {
-    if (GetFileAttributesA(Temp.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributesA(Temp.c_str(), FILE_ATTRIBUTE_NORMAL);  // DeleteFileA below says whether it can go
-    if (!DeleteFileA(Temp.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        RaiseSaveError<EFCreateError>("Cannot remove the unfinished save beside", Target);
+// Creates this save's own temporary file beside the file: a name no other file has, taken only when it is free, so
+// that two programs saving the same file at once never meet, and a file the user keeps beside it is never touched.
+// Answers the handle; Temp is its name.
+HANDLE CreateOwnTemporaryFile(const std::string& Target, std::string& Temp) {
+    static std::atomic<unsigned> saves{0};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Temp = Target + Format(".%lx-%x.tmp", static_cast<unsigned long>(GetCurrentProcessId()), ++saves);
+        HANDLE handle =
+            CreateFileA(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return handle;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            RaiseSaveError<EFCreateError>("Cannot create file", Target);
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    RaiseSaveError<EFCreateError>("Cannot find a free name for the save beside", Target);
+}
+
+// Moves the finished save over the file. Another program that replaces or reads the file at this moment holds it
+// for a few milliseconds: the move is tried again for a while before the save fails.
+bool ReplaceWith(const std::string& Temp, const std::string& Target) {
+    for (DWORD start = GetTickCount();;) {
+        if (MoveFileExA(Temp.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+            GetTickCount() - start > 2000)
+            return false;
+        Sleep(5);
+        SetLastError(error);
+    }
 }
 
 // The file's access list as a self-relative security descriptor; empty where the file system keeps none.
@@ -604,22 +671,21 @@ void TFastIniFile::Flush() {
                                    SysErrorMessage(ERROR_ACCESS_DENIED).c_str(),
                                    static_cast<unsigned long>(ERROR_ACCESS_DENIED)));
     std::string text = FIniItems.GetText();
-    // Written beside the file and then moved over it, so that a failed save leaves the old file as it was. The
-    // name is always the same, so that what a save cut short (the program killed between the two) is found and
-    // replaced by the next one instead of piling up.
-    const std::string temp = target + ".tmp";
-    RemoveTemporaryFile(temp, target);
     const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
     // The new file is what the old one was: the marks its owner gave it and who may read and write it.
     const DWORD kept = replacing ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
                                  : 0;
     std::vector<uint8_t> access = replacing ? AccessListOf(target) : std::vector<uint8_t>();
+    // Written beside the file and then moved over it, so that a failed save leaves the old file as it was.
+    std::string temp;
+    HANDLE handle = CreateOwnTemporaryFile(target, temp);
     try {
         {
-            TFileStream stream(temp, fmCreate);
+            auto closed = Finally([handle] { CloseHandle(handle); });
+            THandleStream stream(handle);
             stream.WriteBuffer(text.data(), static_cast<long>(text.size()));
-            if (!FlushFileBuffers(stream.Handle()))
+            if (!FlushFileBuffers(handle))
                 RaiseSaveError<EWriteError>("Cannot write file", target);
         }
         if (!access.empty() &&
@@ -628,7 +694,7 @@ void TFastIniFile::Flush() {
             RaiseSaveError<EFCreateError>("Cannot give the access list of", target);
         if (replacing && !SetFileAttributesA(temp.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
             RaiseSaveError<EFCreateError>("Cannot give the attributes of", target);
-        if (!MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!ReplaceWith(temp, target))
             RaiseSaveError<EFCreateError>("Cannot create file", target);
     } catch (...) {
         // The temporary file is ours; the error that matters is the one above.
@@ -683,7 +749,7 @@ void TFastIniFile::DeleteListKeys(const std::string& Section, const std::string&
     // the first goes, as DeleteKey would take it.
     std::set<int> deleted;
     for (int i = section->FirstLine; i < FIniItems.Count();) {
-        FIniItems.Split(i);
+        FIniItems.SplitKeyValue(i);
         const TIniItem& item = FIniItems.Items(i);
         if (item.Kind == ikSection)
             break;

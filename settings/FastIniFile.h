@@ -43,9 +43,15 @@ bool SameName(std::string_view A, std::string_view B);
 // The system's ANSI upper-case form of every byte value.
 const unsigned char* IniUpperTable();
 
-// A per-section index of key lines: 256 buckets of line numbers, in line order.
+// A per-section index of key lines: an open-addressed table (a power of two at least twice the section's lines) of
+// line numbers with a hash of their names. Each name is entered once: the line a lookup of that name answers (the
+// first of duplicate keys, or the last in key-index mode).
 struct TKeyIndex {
-    std::vector<int> Buckets[256];
+    struct TSlot {
+        std::uint32_t Hash = 0;
+        int Line = -1;  // -1: free
+    };
+    std::vector<TSlot> Slots;
 };
 
 // One section header's record; sections are found by name through TSectionItems.
@@ -102,21 +108,23 @@ public:
     TSectionItem* FindSection(std::string_view Name);
     // Appends a header (after a blank line when the last line is not blank).
     TSectionItem* AddSection(const std::string& Name);
-    // The line of Ident in Section (key index or linear search), or -1.
-    int FindKey(TSectionItem* Section, std::string_view Ident, std::uint32_t Hash);
+    // The line of Ident in Section through the section's key index (the linear search's answer, or the last
+    // duplicate in key-index mode), or -1.
+    int FindKey(TSectionItem* Section, std::string_view Ident);
     int FindKeyLinear(TSectionItem* Section, std::string_view Ident, std::uint32_t Hash);
     // Adds "Ident" as an empty key after the section's last parsed key line; returns its line.
     int AddKey(TSectionItem* Section, const std::string& Ident);
     // The line after the section's last line (the next header or the end).
     int SectionEnd(const TSectionItem* Section) const;
     // Parses an ikUnparsed line into ikKey or ikText.
-    void Split(int Index);
+    void SplitKeyValue(int Index);
     void DeleteLines(int First, int Count);
     // Takes the section's header and lines out, as EraseSection does; returns the number of lines removed.
     int EraseSection(TSectionItem* Section);
 
 private:
-    void Add(std::string Line);
+    // Classifies a line and appends it (a header is entered into the section hash).
+    void AddLine(std::string Line);
     void Insert(int Index, TIniItem Item);
     void Grow();
     void Tally(const TIniItem& Item, int Delta);
@@ -152,9 +160,9 @@ public:
     void ReadSectionValues(const std::string& Section, TStrings* Strings) override;
     void EraseSection(const std::string& Section) override;
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
-    // Writes the file when anything changed: to the temporary file FileName + ".tmp" beside it, which then
-    // replaces it with the old file's attributes (hidden, system, archive, not indexed) and access list. A
-    // temporary file an earlier save left behind (the program ended between writing and replacing) goes first.
+    // Writes the file when anything changed: to a temporary file of this save's own beside it (a free name
+    // FileName + ".<process>-<n>.tmp"), which then replaces it with the old file's attributes (hidden, system,
+    // archive, not indexed) and access list.
     void UpdateFile() override;
     // Drops every line and the modified state; the next operation reads the file again.
     virtual void Clear();

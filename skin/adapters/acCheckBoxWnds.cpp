@@ -8,6 +8,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 
+#include "classlib/runtime/Finally.h"
 #include "classlib/visual/Controls.h"
 
 #include <algorithm>
@@ -124,6 +125,7 @@ void TacCheckBoxWnd::PaintCheckBox(TMessage& Message) {
     GetWndOffsetInParent(CtrlHandle, ParentWnd, WndRect, WndPos, WndSize, ParentRect);
     PAINTSTRUCT ps{};
     BeginPaint(CtrlHandle, &ps);
+    auto endPaint = Finally([&] { EndPaint(CtrlHandle, &ps); });
     SkinData->Updating = SkinData->NeedsRepaint();
     if (!SkinData->Updating) {
         SendMessageW(ParentWnd, SM_QUORVEXCMD, MakeSkinCmd(scChildPaints), 0);
@@ -132,14 +134,15 @@ void TacCheckBoxWnd::PaintCheckBox(TMessage& Message) {
             bool own = dc == nullptr;
             if (own)
                 dc = GetDC(CtrlHandle);
+            auto release = Finally([&] {
+                if (own)
+                    ReleaseDC(CtrlHandle, dc);
+            });
             PrepareCache();
             TBitmap* cache = SkinData->CacheBmp();
             BitBlt(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, SRCCOPY);
-            if (own)
-                ReleaseDC(CtrlHandle, dc);
         }
     }
-    EndPaint(CtrlHandle, &ps);
 }
 
 void TacCheckBoxWnd::PrepareCache() {
@@ -149,9 +152,10 @@ void TacCheckBoxWnd::PrepareCache() {
     SelectWindowFont(cache->Canvas(), CtrlHandle, SkinData->OwnerControl());
     TCacheInfo parent;
     GetParentWndCacheInfo(CtrlHandle, parent);
-    bool active = SkinData->ControlIsActive() || SkinData->MouseAbove || GetFocus() == CtrlHandle;
+    // The background is hot exactly when the caption is: a window without a control of the class library, or a
+    // control whose section has no hot look, stays in its normal state under the mouse and with the focus.
     PaintSkinItem(SkinData->SkinIndex, "", parent, -1, -1, SkinData->SkinManager(), cache, WndPos,
-                  TRect(0, 0, WndSize.cx, WndSize.cy), active ? 1 : 0, true);
+                  TRect(0, 0, WndSize.cx, WndSize.cy), SkinData->ControlIsActive() ? 1 : 0, true);
     TRect glyph = GlyphRect();
     if (!WndText.empty())
         DrawCaption(glyph);
@@ -197,7 +201,7 @@ void TacCheckBoxWnd::DrawCaption(const TRect& Glyph) {
 
 void TacGroupBoxWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASkinManager,
                           const std::string& SkinSection, bool Repaint) {
-    FOwnerWasOpaque = OwnerIsOpaque(ASkinData);
+    KeepOwnerOpacity(ASkinData);
     TacMainWnd::Init(AHandle, ASkinData, ASkinManager, SkinSection, Repaint);
 }
 
@@ -288,6 +292,8 @@ void TacGroupBoxWnd::PaintGroupBox(TMessage& Message) {
 }
 
 void TacGroupBoxWnd::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_DESTROY)
+        RestoreOwnerOpacity(SkinData);
     if (!SkinActive()) {
         TacMainWnd::WndProc(Message);
         return;
@@ -296,7 +302,7 @@ void TacGroupBoxWnd::WndProc(TMessage& Message) {
         switch (SkinCmdOf(Message.WParam)) {
         case scRemoveSkin:
             // Without the skin a class-library group box is erased under its children again.
-            RestoreOwnerOpacity(SkinData, FOwnerWasOpaque);
+            RestoreOwnerOpacity(SkinData);
             break;
         case scGetCaptionOrManager:
             Message.Result = CaptionRect().Height();

@@ -1,6 +1,7 @@
 #include "acListViewWnd.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -99,14 +100,50 @@ void TacListViewWnd::SaveStdParams() {
     StdFontColor = static_cast<TColor>(SendMessageW(CtrlHandle, LVM_GETTEXTCOLOR, 0, 0));
 }
 
+namespace {
+
+struct TListColours {
+    TColor Back, Text;
+};
+
+TListColours ListColoursOf(const TsGeneralData* Section, bool DlgMode) {
+    if (!DlgMode && Section)
+        return {Section->Color, Section->FontColor[0]};
+    return {ColorToRGB(clWindow), ColorToRGB(clWindowText)};
+}
+
+// Common controls before version 6 do not know LVM_GETVIEW and answer it with 0, the value of the icon view; a
+// program without a manifest asking for version 6 gets such a list on Windows.
+bool CommonControlsKnowViews(HWND Wnd) {
+    auto module = reinterpret_cast<HMODULE>(GetClassLongPtrW(Wnd, GCLP_HMODULE));
+    using TDllGetVersion = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
+    auto getVersion = module ? reinterpret_cast<TDllGetVersion>(GetProcAddress(module, "DllGetVersion")) : nullptr;
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    return getVersion && SUCCEEDED(getVersion(&info)) && info.dwMajorVersion >= 6;
+}
+
+}  // namespace
+
+bool TacListViewWnd::HasSkinColours() const {
+    const TsGeneralData* section = Section();
+    TListColours wanted = ListColoursOf(section, DlgMode);
+    if (static_cast<TColor>(SendMessageW(CtrlHandle, LVM_GETBKCOLOR, 0, 0)) != wanted.Back ||
+        static_cast<TColor>(SendMessageW(CtrlHandle, LVM_GETTEXTBKCOLOR, 0, 0)) != wanted.Back ||
+        static_cast<TColor>(SendMessageW(CtrlHandle, LVM_GETTEXTCOLOR, 0, 0)) != wanted.Text)
+        return false;
+    TControl* owner = SkinData->OwnerControl();
+    if (!owner || !section)
+        return true;
+    if (!SkinData->CustomColor() && GetBGColor(SkinData, SkinData->ControlIsActive(), CtrlHandle) != owner->Color())
+        return false;
+    return SkinData->CustomFont() || section->HotFontColor[0] == owner->Font()->Color();
+}
+
 void TacListViewWnd::SetSkinParams() {
     TacEditWnd::SetSkinParams();
-    const TsGeneralData* section = Section();
-    TColor back = ColorToRGB(clWindow), text = ColorToRGB(clWindowText);
-    if (!DlgMode && section) {
-        back = section->Color;
-        text = section->FontColor[0];
-    }
+    TListColours colours = ListColoursOf(Section(), DlgMode);
+    TColor back = colours.Back, text = colours.Text;
     SendMessageW(CtrlHandle, LVM_SETBKCOLOR, 0, back);
     SendMessageW(CtrlHandle, LVM_SETTEXTBKCOLOR, 0, back);
     SendMessageW(CtrlHandle, LVM_SETTEXTCOLOR, 0, text);
@@ -137,7 +174,10 @@ void TacListViewWnd::RestoreStdParams() {
 }
 
 int TacListViewWnd::ViewStyle() const {
-    LRESULT view = SendMessageW(CtrlHandle, LVM_GETVIEW, 0, 0);
+    // With version 6 the view may differ from the style (LVM_SETVIEW); before it the style is all there is.
+    if (FKnowsViews < 0)
+        FKnowsViews = CommonControlsKnowViews(CtrlHandle) ? 1 : 0;
+    LRESULT view = FKnowsViews ? SendMessageW(CtrlHandle, LVM_GETVIEW, 0, 0) : -1;
     switch (view) {
         case LV_VIEW_ICON:
             return 0;
@@ -256,6 +296,8 @@ void TacListViewWnd::TrackHotColumn(int X, int Y) {
 
 LRESULT CALLBACK TacListViewWnd::HeaderInstanceProc(void* Object, UINT Msg, WPARAM WParam, LPARAM LParam) {
     auto* self = static_cast<TacListViewWnd*>(Object);
+    // The header's messages are calls into the adapter as much as the list's own.
+    TacInCall call(self);
     try {
         return self->HeaderWndProc(Msg, WParam, LParam);
     } catch (const std::exception& e) {
@@ -390,7 +432,8 @@ void TacListViewWnd::WndProc(TMessage& Message) {
             if (TrackThumb(Message, report)) return;
             break;
         case WM_PAINT:
-            SetSkinParams();
+            // The skin's colours are put back where the program changed them; otherwise the kept picture stays.
+            if (!ParamsChanged || !HasSkinColours()) SetSkinParams();
             break;
         default:
             if (Message.Msg == SM_QUORVEXCMD) {

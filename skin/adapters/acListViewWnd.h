@@ -23,6 +23,9 @@ public:
     void SetSkinParams() override;
     void WndProc(TMessage& Message) override;
 
+    // Whether the list and its control show the colours the skin gives them (a program may have set its own since).
+    bool HasSkinColours() const;
+
     // The list's header window, nil when it has none (or it was given back).
     HWND HeaderHandle = nullptr;
     WNDPROC HeaderInstance = nullptr;
@@ -57,6 +60,8 @@ private:
     bool TrackThumb(TMessage& Message, bool Report);
     // Set while a thumb is dragged: the position last scrolled to.
     bool FTrackingH = false, FTrackingV = false;
+    // Whether the list's common controls know LVM_GETVIEW: -1 not asked yet.
+    mutable int FKnowsViews = -1;
     int FLastTrackH = 0, FLastTrackV = 0;
     bool FHeaderLeaveTracked = false;
 };

@@ -30,14 +30,25 @@ TacAdapterPtr<TacMDIWnd> TacMDIWnd::CreateForForm(TacMDIFormSkinning* Provider, 
     adapter->Form = Provider->Form();
     adapter->FormSkinData = Provider->FormSkinData();
     TsCommonData* data = adapter->FormSkinData;
+    TsSkinManager* manager = data ? data->SkinManager() : nullptr;
     // The client area itself is painted from the form's cache, where the form composed its "MDIAREA"; the
-    // adapter's own section stands for what shows through to the form.
-    adapter->Init(ClientHandle, nullptr, data ? data->SkinManager() : nullptr, "CHECKBOX", Repaint);
+    // adapter's own section stands for what shows through to the form. A skin without the first choice gives the
+    // client the section of its area, or the form's own, so that its bars are skinned with the rest.
+    std::string section = "CHECKBOX";
+    if (manager && manager->GetSkinIndex(section) < 0) {
+        if (manager->GetSkinIndex("MDIAREA") >= 0)
+            section = "MDIAREA";
+        else if (data && !data->SkinSection().empty() && manager->GetSkinIndex(data->SkinSection()) >= 0)
+            section = data->SkinSection();
+    }
+    adapter->Init(ClientHandle, nullptr, manager, section, Repaint);
     return adapter;
 }
 
 bool TacMDIWnd::PaintsMDI() const {
-    return FormSkinData && FormSkinData->Skinned() && acMDIPaintClient && acMDIPaintEdge && !Destroyed;
+    // The client's frame is taken over only where its own bars are skinned too: else the system paints both.
+    return FormSkinData && FormSkinData->Skinned() && SkinData && SkinData->Skinned() && acMDIPaintClient &&
+           acMDIPaintEdge && !Destroyed;
 }
 
 bool TacMDIWnd::ActiveChildMaximized() const {
@@ -85,6 +96,47 @@ void TacMDIWnd::PaintClientEdge(HDC DC) {
     } else {
         RECT r = {0, 0, w, h};
         DrawEdge(DC, &r, BDR_SUNKENOUTER | BDR_SUNKENINNER, BF_RECT | BF_FLAT);
+    }
+}
+
+void TacMDIWnd::PrintClient(HDC DC, LPARAM Flags) {
+    int saved = SaveDC(DC);
+    auto restore = Finally([&] { RestoreDC(DC, saved); });
+    if (Flags & PRF_NONCLIENT) {
+        PaintClientEdge(DC);
+        PaintScrollBars(this, CtrlHandle, DC);
+    }
+    RECT window, client;
+    GetWindowRect(CtrlHandle, &window);
+    GetClientRect(CtrlHandle, &client);
+    POINT origin{0, 0};
+    ClientToScreen(CtrlHandle, &origin);
+    OffsetViewportOrgEx(DC, origin.x - window.left, origin.y - window.top, nullptr);
+    IntersectClipRect(DC, 0, 0, client.right, client.bottom);
+    if ((Flags & (PRF_CLIENT | PRF_ERASEBKGND)) && !ActiveChildMaximized())
+        PaintClientArea(DC);
+    if (!(Flags & PRF_CHILDREN))
+        return;
+    HWND top = GetWindow(CtrlHandle, GW_CHILD);
+    for (HWND child = top ? GetWindow(top, GW_HWNDLAST) : nullptr; child; child = GetWindow(child, GW_HWNDPREV)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, CtrlHandle, reinterpret_cast<POINT*>(&r), 2);
+        int inner = SaveDC(DC);
+        OffsetViewportOrgEx(DC, r.left, r.top, nullptr);
+        // A child shaped by a region shows what lies below outside it, as on the screen.
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        if (GetWindowRgn(child, region) != ERROR) {
+            POINT at{0, 0};
+            LPtoDP(DC, &at, 1);
+            OffsetRgn(region, at.x, at.y);
+            ExtSelectClipRgn(DC, region, RGN_AND);
+        }
+        DeleteObject(region);
+        SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(DC), Flags);
+        RestoreDC(DC, inner);
     }
 }
 
@@ -136,7 +188,20 @@ void TacMDIWnd::WndProc(TMessage& Message) {
                 }
                 break;
             case WM_PAINT:
-                if (acAnimInProgress && PaintsMDI()) return;
+                if (acAnimInProgress && PaintsMDI()) {
+                    // Validated now and painted once the lock ends: an invalid window would have every message
+                    // loop that runs under the lock take its WM_PAINT again and again.
+                    ValidateRect(CtrlHandle, nullptr);
+                    RepaintWhenUnlocked(CtrlHandle);
+                    return;
+                }
+                break;
+            case WM_PRINT:
+                if (Message.WParam && PaintsMDI()) {
+                    PrintClient(reinterpret_cast<HDC>(Message.WParam), Message.LParam);
+                    Message.Result = 0;
+                    return;
+                }
                 break;
             case WM_ERASEBKGND:
                 if (Message.WParam && PaintsMDI()) {

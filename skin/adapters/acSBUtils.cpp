@@ -12,6 +12,8 @@
 #include "classlib/runtime/ObjectInstance.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 bool acDlgMode = false;
@@ -39,6 +41,17 @@ std::wstring WideTextOf(HWND Wnd) {
 TacMainWnd::TacMainWnd() { ++gLiveAdapters; }
 
 TacMainWnd::~TacMainWnd() {
+#ifndef NDEBUG
+    // The calls on the stack would return into freed memory: every owner must free through Dispose.
+    if (FCalls > 0) {
+        std::string text = std::string("An adapter of class ") + FClassName + " is freed while " +
+                           std::to_string(FCalls) + " call(s) into it are still running.";
+        OutputDebugStringA(text.c_str());
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+#endif
     // An owner that deletes without the deleter still must not leave the window calling a freed object.
     if (!FReleased)
         Release();
@@ -47,15 +60,27 @@ TacMainWnd::~TacMainWnd() {
 
 int TacMainWnd::LiveCount() { return gLiveAdapters; }
 
-void TacAdapterDelete::operator()(TacMainWnd* Adapter) const {
+void TacMainWnd::Dispose(TacMainWnd* Adapter) {
     if (!Adapter)
         return;
+    Adapter->FClassName = Adapter->ClassName();
     Adapter->Release();
-    delete Adapter;
+    if (Adapter->FCalls > 0)
+        Adapter->FFreeOnReturn = true;
+    else
+        delete Adapter;
 }
+
+TacInCall::~TacInCall() {
+    if (FAdapter && --FAdapter->FCalls == 0 && FAdapter->FFreeOnReturn)
+        delete FAdapter;
+}
+
+void TacAdapterDelete::operator()(TacMainWnd* Adapter) const { TacMainWnd::Dispose(Adapter); }
 
 void TacMainWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASkinManager,
                       const std::string& SkinSection, bool Repaint) {
+    FClassName = ClassName();
     CtrlHandle = AHandle;
     // Visual styles would paint over the skin; a dialog's frame keeps them.
     if (acSetWindowTheme && SkinSection != "DIALOG")
@@ -100,9 +125,9 @@ void TacMainWnd::Subclass(HWND AHandle) {
     TWinControl* providerForm = (acProviderForm && ownerObject) ? acProviderForm(ownerObject) : nullptr;
     TControl* owner = SkinData ? SkinData->OwnerControl() : nullptr;
     if (providerForm) {
-        FHook.Install(providerForm, TWndMethod(this, &TacMainWnd::HookedWndProc));
+        OldProc.Install(providerForm, TWndMethod(this, &TacMainWnd::HookedWndProc));
     } else if (owner) {
-        FHook.Install(owner, TWndMethod(this, &TacMainWnd::HookedWndProc));
+        OldProc.Install(owner, TWndMethod(this, &TacMainWnd::HookedWndProc));
     } else {
         // The wide functions keep the window a Unicode window: text outside the code page passes unharmed.
         ObjectInstance = MakeObjectInstance(this, &TacMainWnd::InstanceProc);
@@ -118,12 +143,12 @@ void TacMainWnd::Subclass(HWND AHandle) {
     }
 }
 
-bool TacMainWnd::Hooked() const { return FHook.Installed() || OldWndProc != nullptr; }
+bool TacMainWnd::Hooked() const { return OldProc.Installed() || OldWndProc != nullptr; }
 
 bool TacMainWnd::Unhook() {
     bool had = Hooked();
-    if (FHook.Installed())
-        FHook.Remove();
+    if (OldProc.Installed())
+        OldProc.Remove();
     if (ObjectInstance) {
         if (!IsWindow(CtrlHandle)) {
             FreeObjectInstance(ObjectInstance);
@@ -168,9 +193,9 @@ void TacMainWnd::Release() {
 }
 
 LRESULT TacMainWnd::CallPrevWndProc(HWND Handle, UINT Msg, WPARAM& WParam, LPARAM LParam) {
-    if (FHook.Installed()) {
+    if (OldProc.Installed()) {
         TMessage m{Msg, WParam, LParam, 0};
-        FHook.CallPrevious(m);
+        OldProc.CallPrevious(m);
         WParam = m.WParam;
         return m.Result;
     }
@@ -186,15 +211,13 @@ void TacMainWnd::CallPrevWndProc(TMessage& Message) {
 LRESULT CALLBACK TacMainWnd::InstanceProc(void* Object, UINT Msg, WPARAM WParam, LPARAM LParam) {
     auto* self = static_cast<TacMainWnd*>(Object);
     TMessage m{Msg, WParam, LParam, 0};
-    ++self->FCalls;
+    TacInCall call(self);
     RunGuarded([&] { self->WndProc(m); });
-    --self->FCalls;
     return m.Result;
 }
 
 void TacMainWnd::HookedWndProc(TMessage& Message) {
-    ++FCalls;
-    auto done = Finally([this] { --FCalls; });
+    TacInCall call(this);
     WndProc(Message);
 }
 

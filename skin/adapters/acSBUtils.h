@@ -38,13 +38,22 @@ using TSetWindowThemeProc = TSetWindowTheme;
 using TacProviderFormFunc = TWinControl* (*)(TObject* Owner);
 extern TacProviderFormFunc acProviderForm;
 
-// Base of every control adapter. An adapter is made by CreateAdapter and freed by whoever made it (never by
-// itself); losing its window only gives the window procedure back.
+class TacInCall;
+
+// Base of every control adapter. An adapter is made by CreateAdapter and owned through TacAdapterPtr by whoever
+// made it; losing its window only gives the window procedure back.
+//
+// The one rule of its lifetime: an adapter is never freed while one of its methods is on the stack. Its owner
+// frees it whenever it likes (TacAdapterPtr goes through Dispose): the adapter lets go of its window at once and,
+// when a call into it is still running (a click whose handler removes the skin, a setter that rebuilds the
+// window, a dialog's own procedure), the object itself goes when the outermost of those calls returns. Every way
+// into an adapter from outside (its window procedures, callbacks of helper windows) holds a TacInCall.
 class TacMainWnd : public TObject {
     CLASS_INFO(TacMainWnd, TObject)
 public:
     TacMainWnd();
-    // Gives the window procedure back if that has not happened yet (see Release).
+    // Gives the window procedure back if that has not happened yet (see Release). The debug build stops the
+    // program when an adapter is freed with a call into it still running.
     ~TacMainWnd() override;
     TacMainWnd(const TacMainWnd&) = delete;
     TacMainWnd& operator=(const TacMainWnd&) = delete;
@@ -108,11 +117,13 @@ public:
     // The callable procedure that stands in GWLP_WNDPROC of a bare window.
     WNDPROC ObjectInstance = nullptr;
 
-    // Adapter objects alive in the process (for leak checks).
+    // Adapter objects alive in the process (for leak checks), those waiting for their last call included.
     static int LiveCount();
-    // True while one of the adapter's window procedures runs: whoever frees adapters of closed windows waits then,
-    // for the procedure returns into the object.
+    // True while one of the adapter's methods runs (a TacInCall holds it).
     bool InCall() const { return FCalls > 0; }
+    // The one way an adapter goes: Release now, and the object freed now or, while a call into it runs, when the
+    // outermost call returns. Owners never need to know which.
+    static void Dispose(TacMainWnd* Adapter);
 
 protected:
     // The hook that Init installs: scroll adapters set up their bars first and subclass themselves.
@@ -127,12 +138,36 @@ private:
     // Hands the bare window's procedure on to a pass-through that outlives the adapter.
     void LeaveForwarder();
 
-    TWindowProcHook FHook;
+    friend class TacInCall;
+
+    // The previous WindowProc of the class-library control or form whose procedure the adapter hooked.
+    TWindowProcHook OldProc;
     bool FReleased = false;
     int FCalls = 0;
+    // Disposed while in a call: the outermost call frees the object.
+    bool FFreeOnReturn = false;
+    // The adapter's class, kept for the debug check of the destructor (the object is a TacMainWnd by then).
+    const char* FClassName = "TacMainWnd";
 };
 
-// Deletes an adapter after its destruction steps, so that overridden RestoreStdParams still runs.
+// Marks an adapter as running for the guard's lifetime: disposed meanwhile, it is freed when the outermost guard
+// ends. Nil is allowed and marks nothing.
+class TacInCall {
+public:
+    explicit TacInCall(TacMainWnd* Adapter) : FAdapter(Adapter) {
+        if (FAdapter)
+            ++FAdapter->FCalls;
+    }
+    ~TacInCall();
+    TacInCall(const TacInCall&) = delete;
+    TacInCall& operator=(const TacInCall&) = delete;
+
+private:
+    TacMainWnd* FAdapter;
+};
+
+// Frees an adapter through TacMainWnd::Dispose: its destruction steps first, so that overridden RestoreStdParams
+// still runs, and the object no earlier than its last call returns.
 struct TacAdapterDelete {
     void operator()(TacMainWnd* Adapter) const;
 };

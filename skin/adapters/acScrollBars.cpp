@@ -121,10 +121,15 @@ void DrawBar(TacScrollWnd* Adapter, HWND Wnd, TacScrollBar* Bar, HDC DC, const T
     GetBGInfo(Adapter->SkinData, Info, false, Wnd);
     TCacheInfo CI;
     FillBGInfo(Info, CI);
-    if (CI.Ready)
+    if (CI.Ready) {
+        // The window's background answers from the window's origin; the bar lies at WinR in it, and every section
+        // painted below (see-through ones too) takes what lies at its own place.
+        CI.X += WinR.left;
+        CI.Y += WinR.top;
         BitBlt(Bmp->Canvas()->Handle(), 0, 0, R.Width(), R.Height(), CI.Bmp->Canvas()->Handle(), CI.X, CI.Y, SRCCOPY);
-    else
+    } else {
         FillDC(Bmp->Canvas()->Handle(), R, CI.FillColor);
+    }
     TacBarLayout L = CalcBarLayout(R, V, GetScrollMetric(Bar, false), Bar->ScrollInfo, Bar->MinThumbSize);
     if (ThumbAt >= 0)
         L.ThumbStart = ThumbAt;
@@ -169,11 +174,9 @@ void DrawCorner(TacScrollWnd* Adapter, HWND Wnd, HDC DC) {
     TCacheInfo CI;
     FillBGInfo(Info, CI);
     if (CI.Ready) {
-        // The corner's place in the window's own background picture.
-        TRect Client;
-        GetClientRectInWindow(Wnd, Client);
-        BitBlt(Bmp->Canvas()->Handle(), 0, 0, R.Width(), R.Height(), CI.Bmp->Canvas()->Handle(),
-               CI.X + WinR.left - Client.left, CI.Y + WinR.top - Client.top, SRCCOPY);
+        // The corner's place in the window's background picture, which starts at the window's origin.
+        BitBlt(Bmp->Canvas()->Handle(), 0, 0, R.Width(), R.Height(), CI.Bmp->Canvas()->Handle(), CI.X + WinR.left,
+               CI.Y + WinR.top, SRCCOPY);
     } else {
         FillDC(Bmp->Canvas()->Handle(), R, CI.FillColor);
     }

@@ -73,9 +73,11 @@ void TacToolBarWnd::PaintDlgToolBar(TMessage& Message) {
     BeginPaint(CtrlHandle, &ps);
     SkinData->Updating = Busy();
     if (!SkinData->Updating) {
-        SkinData->BGChanged = true;
+        // The kept picture of the bar is made again only when something below it changed (a size, a move, a new
+        // skin): a button that turns hot or pressed is painted over a copy of it.
         PrepareDlgToolBar();
         TBitmap* cache = SkinData->CacheBmp();
+        // 24-bit, as the kept picture is: the section painter lays frame masks over three-byte pixels only.
         auto bmp = CreateBmp24(cache->Width(), cache->Height());
         BitBlt(bmp->Canvas()->Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0,
                SRCCOPY);
@@ -220,17 +222,47 @@ void TacToolBarWnd::WndProc(TMessage& Message) {
         // The mouse left the bar (another window became the hot one, or the bar's own tracking saw it go): the
         // button that was under it is hot no more.
         if ((Message.Msg == SM_QUORVEXCMD && SkinCmdOf(Message.WParam) == scMouseLeave) || Message.Msg == WM_MOUSELEAVE)
-            InvalidateRect(CtrlHandle, nullptr, FALSE);
+            SetHotIndex(-1);
         break;
     }
     TacMainWnd::WndProc(Message);
     if (Message.Msg == WM_MOUSEMOVE) {
-        // A button under the mouse shows its hot look.
-        InvalidateRect(CtrlHandle, nullptr, FALSE);
+        TsSkinManager* manager = DefaultManager;
+        if (manager && IsWindowEnabled(CtrlHandle) && manager->ActiveControl() != CtrlHandle)
+            manager->SetActiveControl(CtrlHandle);
+        // The bar hears when the mouse goes, also where no other skinned window takes it over.
+        TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, CtrlHandle, 0};
+        TrackMouseEvent(&leave);
+        POINT p{static_cast<short>(LOWORD(Message.LParam)), static_cast<short>(HIWORD(Message.LParam))};
+        SetHotIndex(static_cast<int>(SendMessageW(CtrlHandle, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&p))));
     }
 }
 
+void TacToolBarWnd::SetHotIndex(int Index) {
+    // Only the buttons whose look changes are painted again: a move within one button costs nothing.
+    if (Index < 0)
+        Index = -1;
+    if (Index == FHotIndex)
+        return;
+    for (int i : {FHotIndex, Index}) {
+        RECT r{};
+        if (i >= 0 && SendMessageW(CtrlHandle, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)))
+            InvalidateRect(CtrlHandle, &r, FALSE);
+    }
+    FHotIndex = Index;
+}
+
 // --- TacToolBarVCLWnd ---
+
+bool TacToolBarVCLWnd::HoldsButton(const TToolButton* Button) const {
+    // Compares addresses only: Button may point to a freed object.
+    if (!ToolBar)
+        return false;
+    for (int i = 0; i < ToolBar->ButtonCount(); ++i)
+        if (ToolBar->Buttons(i) == Button)
+            return true;
+    return false;
+}
 
 TacToolBarVCLWnd::~TacToolBarVCLWnd() {
     // With its window alive the toolbar is too; without it, the toolbar may be gone, and what it still holds of the
@@ -577,8 +609,13 @@ void TacToolBarVCLWnd::WndProc(TMessage& Message) {
         case CN_NOTIFY: {
             auto* header = reinterpret_cast<NMHDR*>(Message.LParam);
             if (header && ToolBar) {
-                if (header->code == TBN_DELETINGBUTTON && HotButton >= ToolBar->ButtonCount())
-                    HotButton = -1;
+                if (header->code == TBN_DELETINGBUTTON) {
+                    if (HotButton >= ToolBar->ButtonCount())
+                        HotButton = -1;
+                    // A handler of the open menu may free its own button: nothing may reach it afterwards.
+                    if (DroppedButton && !HoldsButton(DroppedButton))
+                        DroppedButton = nullptr;
+                }
                 if (header->code == TBN_DROPDOWN) {
                     int item = reinterpret_cast<NMTOOLBARW*>(header)->iItem;
                     TBBUTTON button{};
@@ -639,7 +676,9 @@ void TacToolBarVCLWnd::WndProc(TMessage& Message) {
             TToolButton* button = DroppedButton;
             HotButton = -1;
             DroppedButton = nullptr;
-            RepaintButton(button->Index());
+            // The button may have gone with a handler of its menu, before the bar rebuilt its buttons.
+            if (HoldsButton(button))
+                RepaintButton(button->Index());
         }
         break;
     default:

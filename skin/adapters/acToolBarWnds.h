@@ -24,6 +24,10 @@ private:
     void PaintDlgToolBar(TMessage& Message);
     void PaintDlgToolBarNC();
     void PaintDlgButton(int Index, const TRect& R, TBitmap* Target);
+    // Repaints the button that was under the mouse and the one that is now (-1: none).
+    void SetHotIndex(int Index);
+
+    int FHotIndex = -1;
 };
 
 // A class-library toolbar listed among the manager's toolbars.
@@ -56,6 +60,8 @@ private:
     TPoint ClientOrigin() const;
     bool Tracking() const;
     void GiveHandlersBack();
+    // Whether the toolbar still holds the button.
+    bool HoldsButton(const TToolButton* Button) const;
 
     // What the handlers installed in the toolbar reach the adapter through: cleared when the adapter goes, so
     // that handlers the toolbar still holds then draw the toolbar's own look instead of calling a freed adapter.

@@ -256,12 +256,11 @@ void TacDialogWnd::PaintTitleButtons(TBitmap* Cache, TsSkinManager* Manager, boo
         }
         btn.Rect = TRect(right - w, top, right, top + h);
         x = btn.Rect.left;
-        const TsMaskData& mask = Manager->Masks[item.Glyph];
-        int state = btn.State;
-        // A glyph with a fourth state has its look for an inactive caption or a disabled button there.
-        if (!Active || !item.Enabled)
-            state = mask.ImageCount > 3 ? 3 : 0;
-        DrawMaskGlyph(Cache, TPoint(btn.Rect.left, btn.Rect.top), state, NoCacheInfo(), mask, true);
+        // A dialog's buttons keep their state's look; an inactive caption or a disabled button lets the strip show
+        // through the glyph (the painter's faint mode) instead of taking a state of its own.
+        const bool faint = !Active || !item.Enabled;
+        DrawMaskGlyph(Cache, TPoint(btn.Rect.left, btn.Rect.top), btn.State, NoCacheInfo(), Manager->Masks[item.Glyph],
+                      !faint);
     }
     FButtonsLeft = x;
 }
@@ -572,6 +571,11 @@ void TacDialogWnd::ButtonDown(TMessage& Message) {
         return;
     }
     SetHotButton(0, true);
+    if (code == HTHSCROLL || code == HTVSCROLL) {
+        // The dialog's own bars are skinned: pressing, dragging and releasing them is the scroll bars' business.
+        TacScrollWnd::WndProc(Message);
+        return;
+    }
     if (IsZoomed(CtrlHandle)) {
         RECT w{};
         GetWindowRect(CtrlHandle, &w);
@@ -590,7 +594,7 @@ void TacDialogWnd::ButtonUp(TMessage& Message) {
     if (!ButtonOfCode(code)) {
         if (Pressing || HotButton)
             SetHotButton(0, true);
-        CallPrevWndProc(Message);
+        TacScrollWnd::WndProc(Message);
         return;
     }
     // A button acts only when it is released where it was pressed.
@@ -853,8 +857,8 @@ void TacDialogWnd::WndProc(TMessage& Message) {
     case WM_MOUSEMOVE:
         if (IsWindowEnabled(CtrlHandle) && DefaultManager)
             DefaultManager->SetActiveControl(nullptr);
-        CallPrevWndProc(Message);
-        return;
+        // On to the scroll bars' own handling: a thumb of the dialog's own bar is dragged by these moves.
+        break;
     case WM_MOUSELEAVE:
     case WM_NCMOUSELEAVE:
         // A button released outside the window never hears of it: leaving ends the press too.

@@ -50,14 +50,6 @@ bool VisitDescendants(HWND Parent, F&& Visit) {
     return true;
 }
 
-// Whether any adapter of the provider is inside its window procedure: it cannot be freed under its own feet.
-bool ProviderInCall(const TacProvider* Provider) {
-    if (Provider->DialogWnd && Provider->DialogWnd->InCall())
-        return true;
-    return std::any_of(Provider->ChildAdapters.begin(), Provider->ChildAdapters.end(),
-                       [](const auto& a) { return a->InCall(); });
-}
-
 // A dialog provider with nothing left to do: its dialog adapter gave the window back, or its window is gone.
 bool ProviderClosed(const TacProvider* Provider) {
     if (Provider->SkinProvider)
@@ -67,19 +59,12 @@ bool ProviderClosed(const TacProvider* Provider) {
     return Provider->DlgWnd && !IsWindow(Provider->DlgWnd);
 }
 
-// Adapters whose window went while the window they belong to stays; none of them is inside its procedure.
+// Adapters whose window went while the window they belong to stays (one still inside its procedure goes when that
+// returns).
 template <class T>
-bool DropClosedAdapters(std::vector<TacAdapterPtr<T>>& Adapters) {
-    bool waiting = false;
-    Adapters.erase(std::remove_if(Adapters.begin(), Adapters.end(),
-                                  [&](const auto& a) {
-                                      if (!a->Destroyed)
-                                          return false;
-                                      waiting = waiting || a->InCall();
-                                      return !a->InCall();
-                                  }),
+void DropClosedAdapters(std::vector<TacAdapterPtr<T>>& Adapters) {
+    Adapters.erase(std::remove_if(Adapters.begin(), Adapters.end(), [](const auto& a) { return a->Destroyed; }),
                    Adapters.end());
-    return waiting;
 }
 
 UINT_PTR ReleaseTimer = 0;
@@ -88,10 +73,7 @@ void CALLBACK ReleaseTick(HWND, UINT, UINT_PTR Id, DWORD) {
     KillTimer(nullptr, Id);
     if (Id == ReleaseTimer)
         ReleaseTimer = 0;
-    RunGuarded([] {
-        if (ReleaseClosedProviders())
-            ScheduleRelease();
-    });
+    RunGuarded([] { ReleaseClosedProviders(); });
 }
 
 void FreeProvider(size_t Index) {
@@ -158,7 +140,7 @@ const bool DialogHookRegistered = [] {
 // The hooked windows and the menu-window adapters, freed when the library goes (the menus first).
 struct THookedWindows {
     std::vector<TacProvider*> Providers;
-    std::vector<TacAdapterPtr<TacMnuWnd>> Menus;
+    TacMnuArray Menus;
     ~THookedWindows() {
         Menus.clear();
         while (!Providers.empty()) {
@@ -183,7 +165,7 @@ std::vector<TacProvider*>& acProviders() {
     return HookedWindows().Providers;
 }
 
-std::vector<TacAdapterPtr<TacMnuWnd>>& acMenuWnds() {
+TacMnuArray& acMenuWnds() {
     return HookedWindows().Menus;
 }
 
@@ -245,9 +227,8 @@ bool HasChildOfClass(HWND Wnd, const std::string& Name) {
     return false;
 }
 
-bool ReleaseClosedProviders() {
+void ReleaseClosedProviders() {
     std::vector<TacProvider*>& list = acProviders();
-    bool waiting = false;
     // Every dialog whose adapter gave its window back goes, whatever its frame kind: a message box (a modal frame)
     // would otherwise keep its adapters until the skin is removed.
     for (size_t i = 0; i < list.size(); ++i) {
@@ -256,18 +237,13 @@ bool ReleaseClosedProviders() {
             continue;
         if (!ProviderClosed(provider)) {
             // Children that went while their dialog stays (re-adapted ones, controls a dialog removed).
-            waiting = DropClosedAdapters(provider->ChildAdapters) || waiting;
-            continue;
-        }
-        if (ProviderInCall(provider)) {
-            waiting = true;
+            DropClosedAdapters(provider->ChildAdapters);
             continue;
         }
         FreeProvider(i);
     }
     // One popup after another must not pile up adapters (each holds a skin state and a bitmap).
-    waiting = DropClosedAdapters(acMenuWnds()) || waiting;
-    return waiting;
+    DropClosedAdapters(acMenuWnds());
 }
 
 bool HookActivateWindow(HWND Wnd) {
@@ -315,6 +291,9 @@ TacProvider::~TacProvider() {
     // Children first: their adapters ask the dialog for its background while they go.
     while (!ChildAdapters.empty())
         ChildAdapters.pop_back();
+    // A dialog adapter still inside its procedure outlives its provider for that long.
+    if (DialogWnd)
+        DialogWnd->Provider = nullptr;
     DialogWnd.reset();
 }
 

@@ -48,15 +48,15 @@ private:
 
 // The hooked windows, in the order they were hooked; released ones leave a nil slot.
 std::vector<TacProvider*>& acProviders();
-// The menu-window adapters made for popup menus.
-std::vector<TacAdapterPtr<TacMnuWnd>>& acMenuWnds();
+// The menu-window adapters made for popup menus, in the order they were made.
+using TacMnuArray = std::vector<TacAdapterPtr<TacMnuWnd>>;
+TacMnuArray& acMenuWnds();
 // Frees the menu-window adapters.
 void ClearMenuWnds();
 // Skins Wnd when it qualifies; true when a provider was made.
 bool HookActivateWindow(HWND Wnd);
-// Frees the providers whose dialog window is gone, the adapters of dialog children and popup menus that went, as
-// far as none of them is inside its window procedure; true when some wait for that.
-bool ReleaseClosedProviders();
+// Frees the providers whose dialog window is gone and the adapters of dialog children and popup menus that went.
+void ReleaseClosedProviders();
 // Runs ReleaseClosedProviders from the thread's message loop, once the window being destroyed now is gone.
 void ScheduleRelease();
 // The first provider whose dialog is Wnd, nil for none.

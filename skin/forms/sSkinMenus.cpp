@@ -541,7 +541,8 @@ void TsSkinableMenus::DrawWndBorder(HWND Wnd, int Width, int Height, TMenuItem* 
             SetBkMode(mc->Handle(), TRANSPARENT);
             mc->TextOut(0, 0, c.ExtraCaption);
             GdiFlush();
-            int colour = SectionFontColor(c.ExtraSection, false);
+            // The strip's caption is the application's: its font, colour included, says how it looks.
+            int colour = ColorToRGB(FSkinManager->MenuSupport()->ExtraLineFont()->Color());
             uint8_t rgb[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
                               static_cast<uint8_t>(colour)};
             int tx = strip.left + (strip.Width() - size.cy) / 2;

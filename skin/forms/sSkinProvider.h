@@ -4,6 +4,7 @@
 #include "skin/adapters/acScrollBars.h"
 #include "skin/engine/acSkinHooks.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sMaskData.h"
 
 #include "classlib/runtime/Collections.h"
 #include "classlib/visual/Controls.h"
@@ -163,7 +164,12 @@ public:
     const std::string& MenuLineSkin() const { return FMenuLineSkin; }
     void SetMenuLineSkin(const std::string& Value) { FMenuLineSkin = Value; }
     TsResizeMode ResizeMode() const { return FResizeMode; }
-    void SetResizeMode(TsResizeMode Value) { FResizeMode = Value; }
+    void SetResizeMode(TsResizeMode Value) {
+        // A frame that follows the mouse now would be left on the screen: nothing ends it outside rmBorder.
+        if (Value != rmBorder)
+            AbandonXorFrame();
+        FResizeMode = Value;
+    }
     bool ScreenSnap() const { return FScreenSnap; }
     void SetScreenSnap(bool Value) { FScreenSnap = Value; }
     int SnapBuffer() const { return FSnapBuffer; }
@@ -247,6 +253,9 @@ public:
     void PaintCaption();
     void PaintTitleButtons();
     void DrawTitleButton(TsCaptionButton& Btn, bool Enabled, int Width);
+    // Draws a caption glyph's state into the frame cache at At; Inactive takes the image of an inactive form or a
+    // disabled button.
+    void DrawMaskedGlyph(const TsMaskData& Mask, TPoint At, int State, bool Inactive);
     void DrawAppIcon();
     TRect IconRect() const;
     void DrawFrameFromCache(HDC DC);
@@ -355,6 +364,8 @@ private:
     // Into the frame cache: the MDI client area, the maximized child's icon and buttons on the menu line.
     void PaintMDIArea();
     void PaintMDIMenuLine(const TRect& Line);
+    // The maximized child's minimize, restore and close buttons on the menu line, from the frame cache.
+    void PaintMDIButtons();
     // Menu-bar positions the system put before the form's own items (a maximized child's system menu).
     static UINT MDIMenuItemsBefore(HMENU Bar);
     // The item of the form's menu, or of the active MDI child's merged into the bar, that the bar's entry at
@@ -396,6 +407,8 @@ private:
     bool UnskinnedCommand(TMessage& Message);
     bool SkinnedCommand(TMessage& Message);
     void RemoveSkin(TMessage& Message);
+    // Sends the skin's removal to the control adapter list and frees it.
+    void RemoveAdapter(const TMessage& Removal);
     void NCPaintHandler();
     void EraseHandler(TMessage& Message);
     void PaintHandler(TMessage& Message);

@@ -325,7 +325,8 @@ void TsSkinProvider::SetUseGlobalColor(bool Value) {
     if (Value == FUseGlobalColor)
         return;
     FUseGlobalColor = Value;
-    if (!FForm)
+    // While a description is read the form's own stored colour stands: the skin's colour comes when it is applied.
+    if (!FForm || Loading())
         return;
     if (FSkinData->Skinned() && Value && !FSkinData->CustomColor())
         FForm->SetColor(FSkinData->SkinManager()->GetGlobalColor());
@@ -659,14 +660,12 @@ bool TsSkinProvider::UnskinnedCommand(TMessage& Message) {
 }
 
 void TsSkinProvider::RemoveSkin(TMessage& Message) {
+    // Without the skin no message of the form reaches the frame's handlers: a frame that follows the mouse goes now.
+    AbandonXorFrame();
     HWND wnd = FForm && FForm->HandleAllocated() ? FForm->Handle() : nullptr;
     SetDwmNcPolicy(wnd, false);
     FDwmDone = false;
-    if (FAdapter) {
-        TMessage removal = Message;
-        FAdapter->WndProc(removal);
-        FAdapter.reset();
-    }
+    RemoveAdapter(Message);
     RetireScrollWnd();
     CommonWndProc(Message, FSkinData.get());
     FMenuLineCount = -1;
@@ -689,6 +688,15 @@ void TsSkinProvider::RemoveSkin(TMessage& Message) {
     FFrameDirty = true;
     FRegionChanged = true;
     FRegionRects.clear();
+}
+
+void TsSkinProvider::RemoveAdapter(const TMessage& Removal) {
+    if (!FAdapter)
+        return;
+    // The adapted controls hear of the removal from the list before it goes.
+    TMessage message = Removal;
+    FAdapter->WndProc(message);
+    FAdapter.reset();
 }
 
 bool TsSkinProvider::SkinnedCommand(TMessage& Message) {
@@ -751,6 +759,8 @@ bool TsSkinProvider::SkinnedCommand(TMessage& Message) {
                 if (FMDIForm)
                     FMDIForm->Connect();
                 FSkinData->Updating = false;
+                if (FSystemMenu)
+                    FSystemMenu->UpdateSkinItems();
                 if (FAdapter)
                     FAdapter->WndProc(Message);
             }

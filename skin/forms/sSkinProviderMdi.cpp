@@ -203,6 +203,10 @@ void TsSkinProvider::PaintMDIMenuLine(const TRect& Line) {
     if (!icon)
         icon = LoadIcon(nullptr, IDI_APPLICATION);
     DrawIconEx(dc, place.left, place.top, icon, size, size, 0, nullptr, DI_NORMAL);
+    PaintMDIButtons();
+}
+
+void TsSkinProvider::PaintMDIButtons() {
     for (int code : {101, 102, 103})
         RepaintMDIButton(code);
 }
@@ -233,13 +237,8 @@ void TsSkinProvider::RepaintMDIButton(int Code) {
             glyph = normal;
     }
     bool enabled = which != cbMDIMin || child->BorderIcons().Contains(biMinimize);
-    if (manager->IsValidImgIndex(glyph)) {
-        const TsMaskData& mask = manager->Masks[glyph];
-        int state = btn.State;
-        if (!enabled)
-            state = mask.ImageCount > 3 ? 3 : 0;
-        DrawMaskGlyph(cache, TPoint(r.left, r.top), state, NoBackground(), mask, true);
-    }
+    if (manager->IsValidImgIndex(glyph))
+        DrawMaskedGlyph(manager->Masks[glyph], TPoint(r.left, r.top), btn.State, !enabled);
     if (!FInPaintAll)
         CopyCacheRectToWindow(r);
 }
@@ -370,14 +369,14 @@ void TsSkinProvider::MDISysCommand(TMessage& Message) {
 void TsSkinProvider::MDIChildSysCommand(TMessage& Message) {
     HWND wnd = FForm->Handle();
     UINT command = Message.WParam & kSysCommandMask;
-    bool maxChild = IsZoomed(wnd) && command != SC_MAXIMIZE;
+    bool MaxChild = IsZoomed(wnd) && command != SC_MAXIMIZE;
     TsSkinProvider* parent = ParentProvider();
     // Redraws of a form switched off for the command are given back with the whole form invalidated: the window
     // was validated when its drawing went off.
     constexpr UINT redraw = RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME;
     switch (command) {
         case SC_CLOSE: {
-            if (maxChild && parent && parent->FMDIForm)
+            if (MaxChild && parent && parent->FMDIForm)
                 RepaintMDIParent();
             if (parent)
                 parent->FRegionLocked = true;
@@ -397,7 +396,7 @@ void TsSkinProvider::MDIChildSysCommand(TMessage& Message) {
         }
         case SC_MINIMIZE:
             CallOld(Message);
-            if (maxChild)
+            if (MaxChild)
                 RepaintMDIParent();
             if (FSystemMenu)
                 FSystemMenu->UpdateItems();
@@ -422,7 +421,7 @@ void TsSkinProvider::MDIChildSysCommand(TMessage& Message) {
             return;
         }
         case SC_RESTORE: {
-            maxChild = maxChild || IsIconic(wnd);
+            MaxChild = MaxChild || IsIconic(wnd);
             if (MDIMaxPending && PendingChild == this)
                 return;
             {
@@ -444,7 +443,7 @@ void TsSkinProvider::MDIChildSysCommand(TMessage& Message) {
                         SendMessageA(other->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
                     RedrawWindow(other->Handle(), nullptr, nullptr, redraw);
                 }
-            if (maxChild)
+            if (MaxChild)
                 RepaintMDIParent();
             if (FSystemMenu)
                 FSystemMenu->UpdateItems();

@@ -132,12 +132,18 @@ void TsSkinProvider::DrawTitleButton(TsCaptionButton& Btn, bool Enabled, int Wid
     TBitmap* cache = Cache();
     if (!manager || !cache || !manager->IsValidImgIndex(Btn.ImageIndex))
         return;
-    const TsMaskData& mask = manager->Masks[Btn.ImageIndex];
-    int state = Btn.State;
+    DrawMaskedGlyph(manager->Masks[Btn.ImageIndex], TPoint(Btn.Rect.left, Btn.Rect.top), Btn.State,
+                    !FFormActive || !Enabled);
+}
+
+void TsSkinProvider::DrawMaskedGlyph(const TsMaskData& Mask, TPoint At, int State, bool Inactive) {
+    TBitmap* cache = Cache();
+    if (!cache)
+        return;
     // An image with a fourth state has its look for an inactive form or a disabled button there.
-    if (!FFormActive || !Enabled)
-        state = mask.ImageCount > 3 ? 3 : 0;
-    DrawMaskGlyph(cache, TPoint(Btn.Rect.left, Btn.Rect.top), state, NoBackground(), mask, true);
+    if (Inactive)
+        State = Mask.ImageCount > 3 ? 3 : 0;
+    DrawMaskGlyph(cache, At, State, NoBackground(), Mask, true);
 }
 
 void TsSkinProvider::PaintTitleButtons() {

@@ -234,6 +234,20 @@ void TsSystemMenu::MakeSkinItems() {
     }
 }
 
+void TsSystemMenu::UpdateSkinItems() {
+    TsSkinManager* manager = FOwner && FOwner->SkinData() ? FOwner->SkinData()->SkinManager() : nullptr;
+    if (!manager)
+        manager = DefaultManager;
+    if (!manager)
+        return;
+    for (int i = 0; i < Items()->Count(); ++i)
+        if (TMenuItem* root = Items()->Items(i); root->Name() == SkinSelectName) {
+            for (int k = 0; k < root->Count(); ++k)
+                root->Items(k)->SetChecked(root->Items(k)->Caption() == manager->SkinName());
+            return;
+        }
+}
+
 void TsSystemMenu::SkinClick(TObject* Sender) {
     auto* item = dynamic_cast<TMenuItem*>(Sender);
     if (!item)

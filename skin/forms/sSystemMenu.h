@@ -37,6 +37,9 @@ public:
     void UpdateItems();
     // Builds the skin submenu from the skins the form's manager finds (nothing without a manager or skins).
     void MakeSkinItems();
+    // Checks the skin submenu's item of the skin in force now (the submenu itself stays: one of its items may be
+    // the one whose click changed the skin).
+    void UpdateSkinItems();
 
     // The rules, also read by the provider for its title buttons.
     bool EnabledMax() const;

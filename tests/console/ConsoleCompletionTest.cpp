@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr const char* Title = "Brimlet 1.24";
 
 // The main toolbar's buttons, each 39 pixels wide, by their place on the bar.
-enum TMainButton { mbOnOff = 0, mbSystemOption = 3, mbSaveLog = 4, mbAbout = 6 };
+enum TMainButton { mbOnOff = 0, mbComportOption = 2, mbSystemOption = 3, mbSaveLog = 4, mbAbout = 6 };
 // The HEX log's toolbar.
 enum THexButton { hbOption = 0, hbSaveLog = 3 };
 
@@ -205,6 +207,35 @@ HWND OpenColourDialog(TConsole& console) {
 // Where the shapes and buttons of the colour dialog are, in its client area.
 const POINT SendShape{16 + 120 + 20, 16 + 38 + 8}, ReceiveShape{16 + 120 + 20, 16 + 86 + 8};
 const POINT ColourCancel{24 + 28, 180 + 16}, ColourOk{142 + 28, 180 + 16};
+
+// The serial settings dialog has come up with the keyboard in its port box: down its list to the port, as a user
+// goes.
+void ChoosePortInSetup(HWND setup, const std::string& port) {
+    Sleep(300);
+    HWND portBox = nullptr;
+    for (int i = 0; HWND box = FindChild(setup, "TComComboBox", i); ++i)
+        if (GetFocus() == box || WindowText(box).rfind("COM", 0) == 0 || WindowText(box).empty())
+            portBox = box;
+    bool chosen = false;
+    PressKey(VK_HOME);
+    for (int step = 0; step < 12 && !chosen; ++step) {
+        chosen = WaitUntil([&] { return portBox && WindowText(portBox) == port; }, 300);
+        if (!chosen)
+            PressKey(VK_DOWN);
+    }
+    std::string boxes;
+    for (int i = 0; HWND box = FindChild(setup, "TComComboBox", i); ++i)
+        boxes += "[" + WindowText(box) + "]";
+    std::string items;
+    for (int i = 0; portBox && i < static_cast<int>(SendMessageA(portBox, CB_GETCOUNT, 0, 0)); ++i) {
+        char item[64] = {};
+        SendMessageA(portBox, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+        items += std::string(" ") + item;
+    }
+    if (!chosen)
+        Photograph("completion-setup-port.png");
+    ASSERT_TRUE(chosen) << "the port was not chosen: " << boxes << "; listed:" << items << "; focus " << GetFocus();
+}
 
 // Every case: a modem on the far end of a COM port and a folder with the program and its settings file.
 class ConsoleCompletion : public ::testing::Test {
@@ -737,25 +768,7 @@ TEST_F(ConsoleCompletion, ASettingsFileThatCannotBeWrittenAtTheFirstOpenSaysSoAn
     ClickToolbarButton(console.MainBar, mbOnOff);
     HWND setup = console.Program.Window("TComSetupFrm");
     ASSERT_TRUE(setup) << "no serial settings dialog";
-    // The port box has the keyboard: down its list to the peer's port, as a user goes.
-    Sleep(300);
-    HWND portBox = nullptr;
-    for (int i = 0; HWND box = FindChild(setup, "TComComboBox", i); ++i)
-        if (GetFocus() == box || WindowText(box).rfind("COM", 0) == 0 || WindowText(box).empty())
-            portBox = box;
-    bool chosen = false;
-    PressKey(VK_HOME);
-    for (int step = 0; step < 12 && !chosen; ++step) {
-        chosen = WaitUntil([&] { return portBox && WindowText(portBox) == listed.PortName(); }, 300);
-        if (!chosen)
-            PressKey(VK_DOWN);
-    }
-    std::string boxes;
-    for (int i = 0; HWND box = FindChild(setup, "TComComboBox", i); ++i)
-        boxes += "[" + WindowText(box) + "]";
-    if (!chosen)
-        Photograph("completion-setup-port.png");
-    ASSERT_TRUE(chosen) << "the port was not chosen: " << boxes;
+    ASSERT_NO_FATAL_FAILURE(ChoosePortInSetup(setup, listed.PortName()));
     PressKey(VK_RETURN);  // OK is the default button
     HWND box = console.Program.Window("#32770", "Error!");
     ASSERT_TRUE(box) << "no word of the failure";
@@ -769,5 +782,64 @@ TEST_F(ConsoleCompletion, ASettingsFileThatCannotBeWrittenAtTheFirstOpenSaysSoAn
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed";
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(console.Combo) != FALSE; })) << "the port did not open";
     SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(console.Close());
+}
+
+TEST_F(ConsoleCompletion, AnotherPortChosenWhileOpenLosesNothingAndADevicePluggedBackInIsHeardAtOnce) {
+    auto other = std::make_unique<SerialPeer>(10);  // a port the system lists
+    TConsole console(dir);
+    ASSERT_TRUE(console.Ready());
+    ASSERT_TRUE(console.OpenPort());
+    ClickToolbarButton(console.MainBar, mbComportOption);
+    HWND setup = console.Program.Window("TComSetupFrm");
+    ASSERT_TRUE(setup) << "no serial settings dialog";
+    ASSERT_NO_FATAL_FAILURE(ChoosePortInSetup(setup, other->PortName()));
+    // A line the console reads at once, and 10 ms later the rest of a stream, which waits in the port for the next
+    // read: OK reopens the port on the other device meanwhile.
+    peer.Write("second\r\n");
+    Sleep(10);
+    peer.Write(std::string(600, 'b') + "END\r\n");
+    Sleep(10);
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(setup); })) << "the dialog stayed";
+    const std::string rest = std::string(600, 'b') + "END";
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Memo).find(rest) != std::string::npos; }, 2000))
+        << WindowText(console.Memo);
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Rich).find("62 45 4E 44 0D 0A") != std::string::npos; }))
+        << WindowText(console.Rich);
+    other->Write("new port\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Rich).find("6E 65 77 20 70") != std::string::npos; }))
+        << WindowText(console.Rich);
+    // It is unplugged while it sends, which the console reports, and plugged back in: chosen again under its name,
+    // it is heard at once.
+    std::thread farEnd([&] {
+        for (int i = 0; i < 20; ++i) {
+            try {
+                other->Write(std::string(200, 't'));
+            } catch (const std::exception&) {
+                return;
+            }
+            Sleep(30);
+        }
+    });
+    Sleep(100);
+    other->Vanish();
+    farEnd.join();
+    HWND box = console.Program.Window("#32770", nullptr, 3000);
+    ASSERT_TRUE(box) << "the unplug was not reported";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    other.reset();
+    other = std::make_unique<SerialPeer>(10);
+    ClickToolbarButton(console.MainBar, mbComportOption);
+    setup = console.Program.Window("TComSetupFrm");
+    ASSERT_TRUE(setup) << "no serial settings dialog";
+    ASSERT_NO_FATAL_FAILURE(ChoosePortInSetup(setup, other->PortName()));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(setup); })) << "the dialog stayed";
+    other->Write("back again\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Memo).find("back again") != std::string::npos; }, 3000))
+        << WindowText(console.Memo);
+    EXPECT_TRUE(IsWindowEnabled(console.Combo));
     EXPECT_TRUE(console.Close());
 }

@@ -22,7 +22,7 @@ const auto* const german = ::testing::AddGlobalTestEnvironment(new GermanEnviron
 
 TEST(ComPortCatalogue, CodeOneComesOutInGermanWithTheTranslatedSuffix) {
     EXPECT_EQ(EComPort(1, 2).Message(), "Der COM-Port kann nicht ge\xF6""ffnet werden (Windows-Fehlercode: 2)");
-    EXPECT_EQ(EComPort(1).Message(), "Der COM-Port kann nicht ge\xF6""ffnet werden");
+    EXPECT_EQ(EComPort::CreateNoWinCode(1).Message(), "Der COM-Port kann nicht ge\xF6""ffnet werden");
 }
 
 TEST(ComPortCatalogue, OpeningAnAbsentPortReportsInGerman) {
@@ -42,7 +42,7 @@ TEST(ComPortCatalogue, APercentSignInATranslationStaysAsWritten) {
 }
 
 TEST(ComPortCatalogue, TextsWithoutATranslationStayEnglish) {
-    EXPECT_EQ(EComPort(14).Message(), "Cannot set property while connected");
+    EXPECT_EQ(EComPort::CreateNoWinCode(14).Message(), "Cannot set property while connected");
 }
 
 TEST(ComPortCatalogue, TheSetupDialogIsTranslatedButItsListsKeepTheSettingValues) {

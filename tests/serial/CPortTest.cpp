@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,7 +66,7 @@ int ErrorCode(F&& f, int* winCode = nullptr) {
 // Errors
 
 TEST(ComPortErrors, ACodeWithoutWindowsCodeIsTheTextAlone) {
-    EComPort e(14);
+    EComPort e = EComPort::CreateNoWinCode(14);
     EXPECT_STREQ(e.what(), "Cannot set property while connected");
     EXPECT_EQ(e.WinCode(), -1);
     EXPECT_EQ(e.Code(), 14);
@@ -86,7 +87,7 @@ TEST(ComPortErrors, EveryCodeHasItsEnglishTextAndUnknownCodesStillSaySomething) 
     for (int code = 1; code <= 23; ++code)
         EXPECT_FALSE(ComErrorMessage(code).empty()) << code;
     EXPECT_EQ(ComErrorMessage(0), "");
-    EXPECT_EQ(EComPort(99).Message(), "Serial port error 99");
+    EXPECT_EQ(EComPort::CreateNoWinCode(99).Message(), "Serial port error 99");
 }
 
 // ------------------------------------------------------------------------------------------------------------
@@ -1122,7 +1123,20 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     std::atomic<int> closes{0};
     std::atomic<bool> reopenInside{false};
     std::string failure;
-    port.OnRxChar = [&](TObject*, int) {
+    // Each open is closed in its first, second or third announced chunk: after the first, the chunks of a stream
+    // are mostly those the main thread announces itself within one batch. Before the close a handler reads what it
+    // is told, or now and then nothing, which ends the batch's announcing; the bytes are then read later, as a
+    // paced reader does.
+    int session = 0, chunk = 0;
+    DWORD lastChunk = 0;
+    port.OnRxChar = [&](TObject*, int count) {
+        lastChunk = GetTickCount();
+        if (++chunk < 1 + session % 3) {
+            std::string s;
+            if (session % 5 != 4)
+                port.ReadStr(s, count);
+            return;
+        }
         port.Close();
         // As a new port name or a reopen from a handler does: the device must be free for the next open at once.
         if (reopenInside.exchange(false)) {
@@ -1137,6 +1151,8 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     auto closeFromHandlers = [&](int count) {
         for (int i = 0; i < count && failure.empty(); ++i) {
             if (!port.Connected()) {
+                session = i;
+                chunk = 0;
                 // Handed to the main thread as a synchronised call or as a message. (With smNone the handler closes
                 // on the event thread while this thread opens again: what they share is theirs to protect.)
                 port.SetSyncMethod(i % 2 == 0 ? smThreadSync : smWindowSync);
@@ -1149,7 +1165,18 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
                 }
             }
             int before = closes;
-            if (!PumpMessagesUntil([&] { return closes > before; }, 5000))
+            lastChunk = GetTickCount();
+            auto closedOrReadLater = [&] {
+                if (closes > before)
+                    return true;
+                if (port.Connected() && session % 5 == 4 && GetTickCount() - lastChunk > 50) {
+                    std::string s;
+                    port.ReadStr(s, port.InputCount());
+                    lastChunk = GetTickCount();
+                }
+                return false;
+            };
+            if (!PumpMessagesUntil(closedOrReadLater, 5000))
                 failure = "no OnRxChar after open " + std::to_string(i);
         }
         port.Close();
@@ -1159,9 +1186,9 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     int handles = CountProcessHandles(), threads = CountProcessThreads();
     closeFromHandlers(1000);
     EXPECT_EQ(failure, "");
-    // A thread left behind holds five handles: no close may leave one (Wine's own pool may keep a thread and, on a
-    // busy machine, some handles more).
-    EXPECT_LT(CountProcessHandles() - handles, 1000);
+    // A thread left behind holds five handles, and no close may leave a handle (Wine's own pool may keep a thread
+    // and, on a busy machine, some handles more).
+    EXPECT_LT(CountProcessHandles() - handles, 100);
     EXPECT_LE(CountProcessThreads(), threads + 1);
     ClearHandlers(port);
 }
@@ -1280,6 +1307,34 @@ TEST_F(ComPortOnPty, CloseFromInsideASynchronisedHandlerDoesNotDeadlock) {
     port.Open();
     peer.Write("again");
     EXPECT_TRUE(PumpMessagesUntil([&] { return received.find("again") != std::string::npos; }));
+}
+
+TEST_F(ComPortOnPty, ACloseJustAfterASynchronisedBatchWaitsForTheThreadThatBatchLetGo) {
+    // The event thread is held where it has just been let go by the main thread and has not run since: a Close now
+    // must wait for it, not leave it running with a device and a port that are going.
+    HANDLE thread = nullptr;
+    bool held = false;
+    port.OnRxChar = [&](TObject*, int n) {
+        std::string s;
+        port.ReadStr(s, n);
+        if (!held)
+            held = SuspendThread(thread) != static_cast<DWORD>(-1);
+    };
+    port.Open();
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), port.EventThread()->Handle(), GetCurrentProcess(), &thread, 0,
+                                FALSE, DUPLICATE_SAME_ACCESS));
+    peer.Write("x");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return held; }));
+    std::thread release([thread] {
+        Sleep(300);
+        ResumeThread(thread);
+    });
+    port.Close();
+    bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    release.join();
+    EXPECT_TRUE(ended);
+    WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
 }
 
 TEST_F(ComPortOnPty, CloseFromInsideAWindowSyncHandlerDoesNotDeadlock) {

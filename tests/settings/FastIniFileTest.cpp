@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -575,37 +577,57 @@ TEST_F(FastIniFileTest, TheSavedFileKeepsWhoMayReadAndWriteIt) {
     EXPECT_NE(AccessListText(fresh), before);
 }
 
-TEST_F(FastIniFileTest, TheUnfinishedSaveOfAProgramThatWasKilledGoesWithTheNextSave) {
+// The names of the files in the test's folder that end in .tmp.
+std::vector<std::string> TemporaryFiles(const TempDir& Dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA(Dir.File("*.tmp").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(fd.cFileName);
+    while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return names;
+}
+
+TEST_F(FastIniFileTest, SavesMeetNeitherEachOtherNorTheUsersOwnFilesBesideTheFile) {
     auto ini = Open("[s]\r\nk=old\r\n");
-    // What a save left that never came to replacing the file: its temporary file, here even marked read-only.
-    const std::string temp = Name + ".tmp";
-    WriteFileBytes(temp, "[s]\r\nk=half");
-    ASSERT_TRUE(SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    // A file of the user's that carries the name a save might choose, even marked read-only.
+    const std::string mine = Name + ".tmp";
+    WriteFileBytes(mine, "mine");
+    ASSERT_TRUE(SetFileAttributesA(mine.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
     ini->WriteString("s", "k", "new");
     ini->UpdateFile();
     EXPECT_EQ(Saved(), "[s]\r\nk=new\r\n");
-    EXPECT_FALSE(FileExists(temp));
-    WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA(Dir.File("*.tmp").c_str(), &fd);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "left behind: " << fd.cFileName;
-    if (find != INVALID_HANDLE_VALUE)
-        FindClose(find);
-    // One that cannot go (a program still holds it) stops the save, which keeps the old file and what changed.
-    WriteFileBytes(temp, "held");
-    HANDLE held = CreateFileA(temp.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ini->WriteString("s", "k", "newer");
-    try {
-        ini->UpdateFile();
-        ADD_FAILURE() << "saved past a temporary file that is in use";
-    } catch (const EFCreateError& e) {
-        EXPECT_NE(std::string(e.what()).find(Name), std::string::npos) << e.what();
-    }
-    CloseHandle(held);
-    EXPECT_EQ(Saved(), "[s]\r\nk=new\r\n");
-    ini->UpdateFile();
-    EXPECT_EQ(Saved(), "[s]\r\nk=newer\r\n");
-    EXPECT_FALSE(FileExists(temp));
+    SetFileAttributesA(mine.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(mine), "mine");
+    DeleteFileA(mine.c_str());
+    // Two programs saving the same file at the same moment: every save succeeds, the file is always one of them
+    // whole, and nothing is left beside it.
+    TFastIniFile one(Name), two(Name);
+    one.ReadString("s", "k", "");
+    two.ReadString("s", "k", "");
+    std::atomic<int> failures{0};
+    std::string firstFailure;
+    auto saver = [&](TFastIniFile* ini, const std::string& value) {
+        for (int i = 0; i < 150; ++i) {
+            ini->WriteString("s", "k", value + std::to_string(i));
+            try {
+                ini->UpdateFile();
+            } catch (const std::exception& e) {
+                if (failures++ == 0)
+                    firstFailure = e.what();
+            }
+        }
+    };
+    std::thread first(saver, &one, "a"), second(saver, &two, "b");
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0) << firstFailure;
+    const std::string last = Saved();
+    EXPECT_TRUE(last == "[s]\r\nk=a149\r\n" || last == "[s]\r\nk=b149\r\n") << last;
+    EXPECT_TRUE(TemporaryFiles(Dir).empty()) << TemporaryFiles(Dir).front();
 }
 
 TEST_F(FastIniFileTest, SavingIntoAMissingFolderRaisesButTheDestructorDoesNot) {

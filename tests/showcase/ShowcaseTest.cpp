@@ -327,7 +327,8 @@ bool Probe(const std::string& Class, const std::function<void()>& Open, const st
 
 TEST_F(Showcase, AHundredCyclesOfLoadChangeAndRemoveKeepTheProcessWhereItWas) {
     // A cycle loads the sample skin (from its folder, then from its packed file), changes it (its hue, then to
-    // another skin), opens and closes a message box, an open dialog and a popup menu under it, and removes it.
+    // another skin), opens and closes a message box, an open dialog and a popup menu under it, and removes it; in
+    // two cycles of ten the change or the removal is a button's own click.
     char file[MAX_PATH] = {};
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -352,9 +353,29 @@ TEST_F(Showcase, AHundredCyclesOfLoadChangeAndRemoveKeepTheProcessWhereItWas) {
         Manager->SetActive(true);
         EXPECT_TRUE(Manager->Active()) << Name;
     };
+    // In one cycle of ten a button's own click changes the skin, in another it removes it.
+    TButton* own = nullptr;
+    for (int k = 0; k < Form->ControlCount() && !own; ++k)
+        own = dynamic_cast<TButton*>(Form->Controls(k));
+    ASSERT_NE(own, nullptr);
+    auto clickOwn = [&](const std::function<void()>& Action) {
+        bool ran = false;
+        own->OnClick = [&](TObject*) {
+            ran = true;
+            Action();
+        };
+        SetForegroundWindow(Form->Handle());
+        TPoint p = own->ClientToScreen(TPoint(own->Width() / 2, own->Height() / 2));
+        ClickAt(p.x, p.y);
+        EXPECT_TRUE(PumpMessagesUntil([&] { return ran; })) << "the button's click";
+        own->OnClick = nullptr;
+        ParkPointer();
+    };
     auto cycle = [&](int i) {
         load(i % 2 ? "SAMPLEPACKED" : "SAMPLE");
-        if (i % 2)
+        if (i % 10 == 5)
+            clickOwn([&] { Manager->SetSkinName("FLATFORM"); });
+        else if (i % 2)
             load("FLATFORM");
         else
             Manager->SetHueOffset(Manager->HueOffset() ? 0 : 60);
@@ -365,7 +386,11 @@ TEST_F(Showcase, AHundredCyclesOfLoadChangeAndRemoveKeepTheProcessWhereItWas) {
         // What the closed windows had goes while the skin stays.
         PumpMessagesFor(20);
         leftUnderTheSkin += TacMainWnd::LiveCount() - live;
-        Manager->SetActive(false);
+        if (i % 10 == 8)
+            clickOwn([&] { Manager->SetActive(false); });
+        else
+            Manager->SetActive(false);
+        EXPECT_FALSE(Manager->Active());
         PumpMessagesFor(20);
     };
     // Warm-up: fonts, caches and the system's own first-use objects are made once.

@@ -58,7 +58,9 @@ SampleColor FlatSectionColor(const std::string& section) {
     return FlatStateColor(section, 0);
 }
 
-SampleSkin MakeFlatScrollSkin(const std::string& name) {
+namespace {
+
+SampleSkin FlatScrollSkin(const std::string& name, bool seeThroughTracks) {
     // Master bitmap: one 16-pixel row per scroll section (three states), then the grip and the two frames.
     const int W = 64, H = 16 * 10 + 24 + 48 + 48;
     std::vector<SampleColor> px(static_cast<size_t>(W) * H, 0x404040);
@@ -82,9 +84,15 @@ SampleSkin MakeFlatScrollSkin(const std::string& name) {
     for (const ScrollFlatSection& s : kScrollSections) {
         for (int k = 0; k < 3; ++k)
             fill(16 * k, y, 16 * k + 16, y + 16, s.States[k]);
-        sections.insert(sections.end(), {"", std::string("[") + s.Name + "]", "COLOR=" + Num(s.States[0]),
-                                         "HOTCOLOR=" + Num(s.States[1]),
-                                         "BORDERSMASK=" + Rect("^", 0, y, 48, y + 16) + ",0004,0004,0004,0004,3,0,0,0"});
+        std::string section = s.Name;
+        if (seeThroughTracks && (section == "SCROLLBAR2H" || section == "SCROLLBAR2V"))
+            sections.insert(sections.end(), {"", "[" + section + "]", "COLOR=" + Num(s.States[0]),
+                                             "HOTCOLOR=" + Num(s.States[1]), "TRANSPARENCY=100",
+                                             "HOTTRANSPARENCY=100"});
+        else
+            sections.insert(sections.end(),
+                            {"", "[" + section + "]", "COLOR=" + Num(s.States[0]), "HOTCOLOR=" + Num(s.States[1]),
+                             "BORDERSMASK=" + Rect("^", 0, y, 48, y + 16) + ",0004,0004,0004,0004,3,0,0,0"});
         y += 16;
     }
     // FORM: two opaque 24 x 24 states, borders 2/3/4/5 in the state colour around the centre colour.
@@ -108,8 +116,11 @@ SampleSkin MakeFlatScrollSkin(const std::string& name) {
     sections.insert(sections.end(), {"", "[PANEL]", "COLOR=" + Num(kPanelColor), "HOTCOLOR=" + Num(kPanelColor),
                                      "BORDERSMASK=" + Rect("^", 0, panelTop, 48, panelTop + 48) +
                                          ",0003,0003,0003,0003,2,1,0,0"});
-    sections.insert(sections.end(), {"", "[EDIT]", "COLOR=" + Num(kEditColor), "HOTCOLOR=" + Num(kEditColor), "",
-                                     "[BAR]", "COLOR=" + Num(kBarColor), "HOTCOLOR=" + Num(kBarColor)});
+    sections.insert(sections.end(), {"", "[EDIT]", "COLOR=" + Num(kEditColor), "HOTCOLOR=" + Num(kEditColor)});
+    if (seeThroughTracks)
+        sections.insert(sections.end(), {"GRADIENTPERCENT=100", "GRADIENTDATA=" + Num(FlatGradientLeft) + ";" +
+                                                                    Num(FlatGradientRight) + ";100;1;0"});
+    sections.insert(sections.end(), {"", "[BAR]", "COLOR=" + Num(kBarColor), "HOTCOLOR=" + Num(kBarColor)});
     lines.insert(lines.end(), sections.begin(), sections.end());
     std::string text;
     for (const std::string& line : lines)
@@ -120,3 +131,9 @@ SampleSkin MakeFlatScrollSkin(const std::string& name) {
     skin.Files.push_back({"MASTER.BMP", BmpFile24(W, H, [&](int x, int yy) { return px[static_cast<size_t>(yy) * W + x]; })});
     return skin;
 }
+
+}  // namespace
+
+SampleSkin MakeFlatScrollSkin(const std::string& name) { return FlatScrollSkin(name, false); }
+
+SampleSkin MakeFlatSeeThroughScrollSkin(const std::string& name) { return FlatScrollSkin(name, true); }

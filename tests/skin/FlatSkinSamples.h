@@ -11,6 +11,11 @@
 // "PANEL" a masked two-state frame with 3-pixel borders whose outer ring shows what lies below. "EDIT" and "BAR"
 // are plain colours without images.
 SampleSkin MakeFlatScrollSkin(const std::string& name = "FLATSCROLL");
+// The same skin with "EDIT" a gradient from FlatGradientLeft at its left edge to FlatGradientRight at its right, and
+// the tracks after the thumb ("SCROLLBAR2H", "SCROLLBAR2V") without images and wholly see-through: there a bar shows
+// the window's background at the bar's own place.
+SampleSkin MakeFlatSeeThroughScrollSkin(const std::string& name = "FLATSEETHRU");
+constexpr SampleColor FlatGradientLeft = 0x0000FF, FlatGradientRight = 0xFF0000;
 // The colour of Section's image in State (the section colour for a section without images).
 SampleColor FlatStateColor(const std::string& section, int state);
 // The section colour of "FORM" and "PANEL" (the colour under their frames).

@@ -193,6 +193,30 @@ TEST_F(BarAdapters, AnUpDownControlShowsOnlyTheHalfUnderThePressedMouseAsPressed
     EXPECT_EQ(ProcOf(spin), original);
 }
 
+namespace {
+
+// What reached a window above its adapter: its paints, and the background questions its children asked it.
+struct PaintCount {
+    WNDPROC Previous = nullptr;
+    int Paints = 0;
+    int BackgroundAsks = 0;
+};
+PaintCount gBarCount, gParentCount;
+
+LRESULT CALLBACK CountBarPaints(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_PAINT)
+        ++gBarCount.Paints;
+    return CallWindowProcW(gBarCount.Previous, Wnd, Msg, WParam, LParam);
+}
+
+LRESULT CALLBACK CountBackgroundAsks(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == SM_QUORVEXCMD && SkinCmdOf(WParam) == scGetBgInfo)
+        ++gParentCount.BackgroundAsks;
+    return CallWindowProcW(gParentCount.Previous, Wnd, Msg, WParam, LParam);
+}
+
+}  // namespace
+
 TEST_F(BarAdapters, ADialogToolbarShowsHotAndPressedButtonsByRealInput) {
     HWND bar = parent.Child(TOOLBARCLASSNAMEW, L"", CCS_NORESIZE | CCS_NODIVIDER | TBSTYLE_LIST, 0, 0, 400, 30);
     SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
@@ -231,6 +255,33 @@ TEST_F(BarAdapters, ADialogToolbarShowsHotAndPressedButtonsByRealInput) {
             auto p = ScreenCopyOf(bar);
             return PixelOf(p.get(), two.left + 1, two.top + 1) == FlatBorder("TOOLBUTTON", 1);
         }));
+        {
+            // Moves within the hot button paint nothing; repaints take the bar's kept picture and ask the dialog
+            // below for nothing.
+            PumpMessagesFor(50);
+            gBarCount = PaintCount();
+            gParentCount = PaintCount();
+            gBarCount.Previous = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountBarPaints)));
+            gParentCount.Previous = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(parent.Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountBackgroundAsks)));
+            auto restore = Finally([&] {
+                SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gBarCount.Previous));
+                SetWindowLongPtrW(parent.Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gParentCount.Previous));
+            });
+            for (int dx = 1; dx <= 4; ++dx) {
+                MoveMouseTo(w.left + (two.left + two.right) / 2 + dx, w.top + (two.top + two.bottom) / 2);
+                PumpMessagesFor(30);
+            }
+            EXPECT_EQ(gBarCount.Paints, 0);
+            for (int k = 0; k < 3; ++k) {
+                InvalidateRect(bar, nullptr, FALSE);
+                UpdateWindow(bar);
+            }
+            EXPECT_EQ(gBarCount.Paints, 3);
+            EXPECT_EQ(gParentCount.BackgroundAsks, 0);
+            EXPECT_EQ(PixelOf(ScreenCopyOf(bar).get(), two.left + 1, two.top + 1), FlatBorder("TOOLBUTTON", 1));
+        }
         MouseButton(true);
         ASSERT_TRUE(PumpMessagesUntil([&] {
             auto p = ScreenCopyOf(bar);
@@ -1114,6 +1165,46 @@ TEST_F(BarAdapters, ASkinRemovedWhileAToolbarMenuIsOpenLeavesNoButtonOpen) {
         EXPECT_EQ(gDropDown.Dropped, f.Drop);
         EXPECT_FALSE(skin.Manager.Active());
         EXPECT_EQ(adapter->DroppedButton, nullptr);
+        ParkPointer();
+        PumpMessagesFor(30);
+    }
+    f.Form->Free();
+}
+
+// The item of a drop-down menu frees the very button that opened it: the bar closes the menu without reaching the
+// freed button, and shows what is left.
+TEST_F(BarAdapters, AMenuItemThatFreesItsOwnToolButtonLeavesTheBarWhole) {
+    DropDownForm f = MakeDropDownForm(nullptr);
+    bool freed = false;
+    f.Item->OnClick = [&](TObject*) {
+        f.Drop->Free();
+        freed = true;
+    };
+    TsCommonData data(f.Bar, true);
+    {
+        auto adapter = CreateAdapter<TacToolBarVCLWnd>(f.Bar->Handle(), &data, nullptr, "TOOLBAR", true);
+        HWND h = f.Bar->Handle();
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpMessagesFor(50);
+        gDropDown = DropDownProbe();
+        gDropDown.Adapter = adapter.get();
+        gDropDown.CloseByClick = true;
+        UINT_PTR timer = SetTimer(nullptr, 0, 20, ProbeDropDownMenu);
+        POINT arrow = DropDownArrow(h);
+        ClickAt(arrow.x, arrow.y);
+        ASSERT_TRUE(PumpMessagesUntil([&] { return freed; }, 5000));
+        KillTimer(nullptr, timer);
+        PumpMessagesFor(100);
+        EXPECT_EQ(gDropDown.Dropped, f.Drop);
+        EXPECT_EQ(adapter->DroppedButton, nullptr);
+        EXPECT_EQ(f.Bar->ButtonCount(), 0);
+        EXPECT_EQ(SendMessageW(h, TB_BUTTONCOUNT, 0, 0), 0);
+        // The empty bar is all the bar's own picture.
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        PumpMessagesFor(30);
+        auto pic = ScreenCopyOf(h);
+        int mid = pic->Height() / 2;
+        EXPECT_EQ(PixelOf(pic.get(), pic->Width() / 2, mid), PixelOf(pic.get(), pic->Width() - 20, mid));
         ParkPointer();
         PumpMessagesFor(30);
     }

@@ -12,9 +12,11 @@
 #include "classlib/visual/ListView.h"
 #include "classlib/visual/TreeView.h"
 #include "skin/adapters/acListViewWnd.h"
+#include "classlib/runtime/Finally.h"
 #include "skin/adapters/acMDIWnd.h"
 #include "skin/adapters/acMnuWnd.h"
 #include "skin/adapters/acPropAccess.h"
+#include "skin/forms/sSkinProvider.h"
 #include "classlib/runtime/ObjectInstance.h"
 
 #include <algorithm>
@@ -179,6 +181,64 @@ TEST_F(ContentAdapters, AReportListPaintsItsHeaderWithTheColumnHeaderSectionAndS
     Settle();
     shot = ScreenCopyOf(header);
     EXPECT_EQ(CountOf(shot.get(), FlatFrameColor("COLHEADER", 0)), 0);
+}
+
+namespace {
+
+WNDPROC gListProc = nullptr;
+int gFormBackgroundAsks = 0;
+WNDPROC gFormProc = nullptr;
+
+// A list of common controls before version 6, as a program without a manifest gets on Windows: LVM_GETVIEW is not
+// known there and is answered with 0.
+LRESULT CALLBACK ListOfCommonControls5(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == LVM_GETVIEW)
+        return 0;
+    return CallWindowProcW(gListProc, Wnd, Msg, WParam, LParam);
+}
+
+LRESULT CALLBACK CountFormBackgroundAsks(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == SM_QUORVEXCMD && SkinCmdOf(WParam) == scGetBgInfo)
+        ++gFormBackgroundAsks;
+    return CallWindowProcW(gFormProc, Wnd, Msg, WParam, LParam);
+}
+
+}  // namespace
+
+// A report list keeps its skinned header whether its common controls know views or not; it repaints from its
+// kept picture, and takes the skin's colours back when the program gives it others.
+TEST_F(ContentAdapters, AReportListIsSeenInItsViewAndRepaintsFromItsKeptPicture) {
+    TListView* list = ReportList(Form, 10);
+    HWND h = list->Handle();
+    gListProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListOfCommonControls5)));
+    ASSERT_EQ(SendMessageW(h, LVM_GETVIEW, 0, 0), 0);
+    auto* adapter = Attach<TacListViewWnd>(list, "EDIT");
+    EXPECT_EQ(adapter->ViewStyle(), 3);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(h, LVM_GETHEADER, 0, 0));
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Settle();
+    RECT cell0;
+    SendMessageW(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cell0));
+    EXPECT_EQ(Px(ScreenCopyOf(header).get(), cell0.left, cell0.top + 5), Opaque(FlatFrameColor("COLHEADER", 0)));
+
+    gFormBackgroundAsks = 0;
+    gFormProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(Form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountFormBackgroundAsks)));
+    auto restore =
+        Finally([&] { SetWindowLongPtrW(Form->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gFormProc)); });
+    for (int k = 0; k < 3; ++k) {
+        InvalidateRect(h, nullptr, TRUE);
+        UpdateWindow(h);
+    }
+    EXPECT_EQ(gFormBackgroundAsks, 0);
+    list->SetColor(clRed);
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    EXPECT_EQ(static_cast<TColor>(SendMessageW(h, LVM_GETBKCOLOR, 0, 0)), Opaque(FlatSectionColor("EDIT")));
+    EXPECT_NE(list->Color(), clRed);
+    RemoveSkin();
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gListProc));
 }
 
 TEST_F(BareContentAdapters, WithoutAColumnHeaderSectionHeadersArePaintedAsButtons) {
@@ -632,6 +692,18 @@ void ShowMenuAndLook(HWND Owner) {
     DestroyMenu(menu);
 }
 
+// A shown form skinned by a provider: its menu loops are the skinned menus.
+TForm* SkinnedMenuOwner() {
+    auto* form = new TfrmContentTest(nullptr);
+    form->SetBounds(480, 40, 200, 120);
+    auto* provider = new TsSkinProvider(form);
+    provider->AfterConstruction();
+    form->AfterConstruction();
+    form->Show();
+    Settle(50);
+    return form;
+}
+
 }  // namespace
 
 TEST_F(ContentAdapters, APopupMenuWindowGetsTheMenuBackgroundAndFrameAndIsGivenBackWhenItGoes) {
@@ -643,8 +715,11 @@ TEST_F(ContentAdapters, APopupMenuWindowGetsTheMenuBackgroundAndFrameAndIsGivenB
         MenuManagerWith([&](TsSkinManager*) { return std::make_unique<TCountingMenuPainter>(&cleared); }, Dir->Path());
     ASSERT_TRUE(manager->Active());
     MenuManager = manager.get();
-    acMenuActive = true;
-    ShowMenuAndLook(Form->Handle());
+    // The menu of a skinned form: its provider makes the menu loop a skinned one.
+    TForm* owner = SkinnedMenuOwner();
+    auto freeOwner = Finally([&] { owner->Free(); });
+    ASSERT_FALSE(acMenuActive);
+    ShowMenuAndLook(owner->Handle());
     ASSERT_EQ(adapters.size(), 1u);
     EXPECT_EQ(MenuPixel, static_cast<COLORREF>(FlatFrameColor("MAINMENU", 0)));
     EXPECT_EQ(ErasedPixel, static_cast<COLORREF>(FlatCentreColorOf("MAINMENU", 0)));
@@ -666,8 +741,10 @@ TEST_F(ContentAdapters, APopupMenuWindowTakesItsFrameFromTheBackgroundTheSkinned
         [&](TsSkinManager*) { return std::make_unique<TCountingMenuPainter>(&cleared, true); }, Dir->Path());
     ASSERT_TRUE(manager->Active());
     MenuManager = manager.get();
-    acMenuActive = true;
-    ShowMenuAndLook(Form->Handle());
+    TForm* owner = SkinnedMenuOwner();
+    auto freeOwner = Finally([&] { owner->Free(); });
+    ASSERT_FALSE(acMenuActive);
+    ShowMenuAndLook(owner->Handle());
     ASSERT_EQ(adapters.size(), 1u);
     EXPECT_EQ(MenuPixel, static_cast<COLORREF>(PopupBackgroundColor));
     adapters.clear();

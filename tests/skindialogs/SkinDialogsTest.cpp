@@ -198,6 +198,8 @@ protected:
         FlatFormOptions options;
         options.Dialog = true;
         WriteSkinFolder(Dir->Path(), MakeFlatFormSkin("FLATDIALOG", options));
+        options.ScrollBars = true;
+        WriteSkinFolder(Dir->Path(), MakeFlatFormSkin("FLATDIALOGSCROLL", options));
     }
     static void TearDownTestSuite() {
         delete Dir;
@@ -619,6 +621,18 @@ INT_PTR CALLBACK PlainDialogProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM) {
         return TRUE;
     }
     return FALSE;
+}
+
+// The positions a dialog's own vertical bar reported while its thumb was dragged.
+std::vector<int> ThumbTracks;
+
+INT_PTR CALLBACK ScrolledDialogProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_VSCROLL && LOWORD(WParam) == SB_THUMBTRACK) {
+        ThumbTracks.push_back(HIWORD(WParam));
+        SetScrollPos(Wnd, SB_VERT, HIWORD(WParam), TRUE);
+        return TRUE;
+    }
+    return PlainDialogProc(Wnd, Msg, WParam, LParam);
 }
 
 // A dialog that keeps its own region: it says so when asked.
@@ -1055,12 +1069,22 @@ TEST_F(SkinDialogs, EachRepaintOfADialogsFramePaintsItOnceAndSetsNoNewRegion) {
             EXPECT_EQ(NcPaints[dialog], 5);
             EXPECT_EQ(RegionSets[dialog], 0);
             EXPECT_EQ(adapter->WndTextW, L"Порт 5");
-            auto shot = ScreenCopyOf(dialog);
-            KeepShot(shot.get(), "skinned-wide-caption");
-            EXPECT_GT(CountPx(
-                          shot.get(), [](TColor p) { return p == Opaque(TitleHotFont); }, 0, 0, shot->Width(),
-                          adapter->ClientOffset().y),
-                      20);
+            auto captionPixels = [&] {
+                auto shot = ScreenCopyOf(dialog);
+                return CountPx(
+                    shot.get(), [](TColor p) { return p == Opaque(TitleHotFont); }, 0, 0, shot->Width(),
+                    adapter->ClientOffset().y);
+            };
+            int wide = captionPixels();
+            EXPECT_GT(wide, 20);
+            // The same caption as the code page has it ("????") looks otherwise: the wide one was drawn wide.
+            SetWindowTextA(dialog, "???? 5");
+            PumpMessagesFor(30);
+            EXPECT_NE(captionPixels(), wide);
+            SetWindowTextW(dialog, L"Порт 5");
+            PumpMessagesFor(30);
+            EXPECT_EQ(captionPixels(), wide);
+            EXPECT_EQ(NcPaints[dialog], 7);
             // The mouse over a title button repaints the button alone.
             RECT w;
             GetWindowRect(dialog, &w);
@@ -1074,6 +1098,25 @@ TEST_F(SkinDialogs, EachRepaintOfADialogsFramePaintsItOnceAndSetsNoNewRegion) {
             EXPECT_EQ(NcPaints[dialog], paints);
             EXPECT_EQ(RegionSets[dialog], 0);
             MoveMouseTo(w.left + 20, w.bottom - 20);
+            PumpMessagesFor(300);
+            EXPECT_EQ(ScreenPixel(p.x, p.y), static_cast<COLORREF>(GlyphColor("CLOSE", true, 0)));
+            // Another window takes the activation: the inactive caption lets its strip show through the glyphs,
+            // which keep their state.
+            HWND other = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, w.left, w.bottom + 10,
+                                         40, 40, nullptr, nullptr, nullptr, nullptr);
+            SetForegroundWindow(other);
+            PumpMessagesFor(300);
+            EXPECT_NE(GetForegroundWindow(), dialog);
+            // The glyph shows, faint: in none of its states' colours, nor in the colour of what lies under it.
+            ASSERT_GT(r.top, 0);
+            EXPECT_NE(ScreenPixel(p.x, p.y), ScreenPixel(p.x, w.top + r.top - 1));
+            {
+                auto shot = ScreenCopyOf(dialog);
+                for (int state = 0; state < 4; ++state)
+                    EXPECT_EQ(CountOf(shot.get(), GlyphColor("CLOSE", true, state)), 0) << state;
+            }
+            DestroyWindow(other);
+            SetForegroundWindow(dialog);
             PumpMessagesFor(300);
             EXPECT_EQ(ScreenPixel(p.x, p.y), static_cast<COLORREF>(GlyphColor("CLOSE", true, 0)));
             // A new size builds the region once more.
@@ -1093,6 +1136,43 @@ TEST_F(SkinDialogs, EachRepaintOfADialogsFramePaintsItOnceAndSetsNoNewRegion) {
     if (CountHook)
         UnhookWindowsHookEx(CountHook);
     CountHook = nullptr;
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(SkinDialogs, TheThumbOfADialogsOwnScrollBarFollowsADrag) {
+    Manager->SetSkinName("FLATDIALOGSCROLL");
+    ASSERT_TRUE(Manager->Active());
+    std::vector<WORD> tmpl = DialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VSCROLL | DS_SETFONT, L"Scrolled",
+                                            {{L"BUTTON", BS_DEFPUSHBUTTON, 100, 100, 50, 14, IDOK}});
+    ThumbTracks.clear();
+    bool checked = false;
+    DriveTemplate(tmpl, Owner, ScrolledDialogProc, [&](HWND dialog) {
+        checked = true;
+        ASSERT_TRUE(Skinned(dialog));
+        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+        SetScrollInfo(dialog, SB_VERT, &info, TRUE);
+        PumpMessagesFor(100);
+        SCROLLBARINFO bar{};
+        bar.cbSize = sizeof bar;
+        ASSERT_TRUE(GetScrollBarInfo(dialog, OBJID_VSCROLL, &bar));
+        int x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2;
+        int y = bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2;
+        MoveMouseTo(x, y);
+        PumpMessagesFor(50);
+        MouseButton(true);
+        PumpMessagesFor(100);
+        for (int step = 1; step <= 8; ++step) {
+            MoveMouseTo(x, y + 6 * step);
+            PumpMessagesFor(30);
+        }
+        MouseButton(false);
+        PumpMessagesFor(100);
+        // The thumb went down with the pointer, and the dialog heard where it was.
+        ASSERT_FALSE(ThumbTracks.empty());
+        EXPECT_GT(ThumbTracks.back(), 0);
+        EXPECT_EQ(GetScrollPos(dialog, SB_VERT), ThumbTracks.back());
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
     EXPECT_TRUE(checked);
 }
 

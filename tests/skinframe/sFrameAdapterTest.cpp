@@ -257,17 +257,25 @@ TEST_F(FrameAdapter, ASkinnedFrameErasesToTheSkinNeverToItsOwnBrushAndIsItselfAg
     TsFrameAdapter* adapter = AdapterOf(Frame);
     ASSERT_NE(adapter, nullptr);
     ASSERT_TRUE(adapter->SkinData()->Skinned());
+    // The program makes the frame larger; the system erases it at once and paints it later, so the screen shows
+    // what the erase left until then.
+    Frame->SetBounds(20, 20, 270, 175);
+    RedrawWindow(Frame->Handle(), nullptr, nullptr, RDW_ERASENOW);
     RECT r;
     GetClientRect(Frame->Handle(), &r);
+    // Read from the window's own surface: the screen gets it only when the thread serves its messages, and then
+    // the paint follows.
     auto bmp = MakeBmp(r.right, r.bottom, clBlack);
-    adapter->SkinData()->BGChanged = true;
-    EXPECT_EQ(SendMessageA(Frame->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(bmp->Canvas()->Handle()), 0), 1);
+    HDC own = GetDC(Frame->Handle());
+    BitBlt(bmp->Canvas()->Handle(), 0, 0, r.right, r.bottom, own, 0, 0, SRCCOPY);
+    ReleaseDC(Frame->Handle(), own);
     GdiFlush();
     EXPECT_EQ(CountPx(bmp.get(), [](TColor p) { return p == clRed; }), 0);
-    // The section's ring runs round the erased picture.
+    // The section's ring runs round the erased picture, at the new size.
     const FlatSectionColors& group = FlatSection("GROUPBOX");
     EXPECT_EQ(Px(bmp.get(), 0, 0), Opaque(group.Border[0]));
     EXPECT_EQ(Px(bmp.get(), r.right - 1, r.bottom - 1), Opaque(group.Border[0]));
+    EXPECT_EQ(r.right, 270);
     // A background question without its record gets no answer, and nothing breaks.
     EXPECT_EQ(SendMessageA(Frame->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scGetBgInfo), 0), 0);
     // Without the skin the frame erases to its own brush again, as it did before.

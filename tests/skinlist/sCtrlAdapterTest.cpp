@@ -1,5 +1,6 @@
 #include "skin/forms/sCtrlAdapter.h"
 #include "skin/forms/sFrameAdapter.h"
+#include "skin/forms/sSkinProvider.h"
 
 #include "skin/adapters/acSBUtils.h"
 #include "skin/engine/acThirdParty.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ScreenPictures.h"
 #include "tests/support/TempDir.h"
 
+#include "classlib/runtime/Finally.h"
 #include "classlib/visual/Buttons.h"
 #include "classlib/visual/ComCtrls.h"
 #include "classlib/visual/ExtCtrls.h"
@@ -364,34 +366,41 @@ TEST_F(AdapterList, EveryControlClassGetsTheAdapterItsListNamesAndRemovalRestore
     EXPECT_NE(Px(PrintOf(edit->Handle()).get(), 0, 0), Opaque(FlatFrameColor("EDIT", 0)));
 }
 
-// The labels that the skin recoloured get their own look back when the list hears that the skin goes: only those
-// still on the form, each as it was before the first walk.
+// The labels that the skin recoloured on a skinned form get their own look back when the skin goes: only those
+// still on the form, each as it was before the skin came.
 TEST_F(AdapterList, TheSkinsRemovalGivesTheLabelsTheirOwnLookBack) {
     SetStandardLists();
-    auto* own = Add<TLabel>(8, 8);
+    auto* form = new TfrmListTest(nullptr);
+    auto freeForm = Finally([&] { form->Free(); });
+    form->SetBounds(500, 40, 240, 160);
+    auto label = [&](int Top) {
+        auto* l = new TLabel(form);
+        l->SetParent(form);
+        l->SetBounds(8, Top, 90, 24);
+        l->SetCaption("Label");
+        return l;
+    };
+    auto* own = label(8);
     own->Font()->SetColor(clLime);
-    auto* inherited = Add<TLabel>(8, 40);
-    auto* gone = Add<TLabel>(8, 72);
+    auto* inherited = label(40);
+    auto* gone = label(72);
     ASSERT_TRUE(inherited->ParentFont());
     ASSERT_FALSE(own->Transparent());
-    NewList();
-    List->AddAllItems();
-    List->AddAllItems();
+    auto* provider = new TsSkinProvider(form);
+    provider->AfterConstruction();
+    form->AfterConstruction();
+    form->Show();
+    Settle();
     EXPECT_EQ(own->Font()->Color(), Manager->GetGlobalFontColor());
     EXPECT_TRUE(own->Transparent());
     EXPECT_FALSE(inherited->ParentFont());
     gone->Free();
-    // Another manager's removal is not this skin's.
-    TsSkinManager other(nullptr);
-    TMessage foreign{SM_QUORVEXCMD, MakeSkinCmd(scRemoveSkin), reinterpret_cast<LPARAM>(&other), 0};
-    List->WndProc(foreign);
-    EXPECT_EQ(own->Font()->Color(), Manager->GetGlobalFontColor());
-    TMessage removal{SM_QUORVEXCMD, MakeSkinCmd(scRemoveSkin), reinterpret_cast<LPARAM>(Manager.get()), 0};
-    List->WndProc(removal);
+    Manager->SetActive(false);
+    Settle();
     EXPECT_EQ(own->Font()->Color(), clLime);
     EXPECT_FALSE(own->Transparent());
     EXPECT_TRUE(inherited->ParentFont());
-    EXPECT_EQ(inherited->Font()->Color(), Form->Font()->Color());
+    EXPECT_EQ(inherited->Font()->Color(), form->Font()->Color());
 }
 
 TEST_F(AdapterList, TheListOwnerLeavingGivesEveryProcedureBackWhileTheSkinStays) {

@@ -116,11 +116,14 @@ TEST_F(MenuPainter, ItemKindsMeasureAsTheirCaptionsSay) {
 
 TEST_F(MenuPainter, TheExtraLineShowsTheDefaultCaptionUnlessTheMenuHasColumnsOrChoosesSkins) {
     Manager->MenuSupport()->SetUseExtraLine(true);
+    const TColor fontColour = 0x00246813;
+    Manager->MenuSupport()->ExtraLineFont()->SetColor(fontColour);
     TMenuItem* first = Add("First");
     Add("Second");
     TSize with = Measure(first);
     EXPECT_EQ(Painter->ExtraLineWidth(), 32);
-    // Without a handler the strip carries the default caption in the extra line's font colour.
+    // Without a handler the strip carries the default caption in the colour of the extra line's font, not in the
+    // section's.
     auto bmp = Draw(first);
     TBitmap* popup = Painter->PopupBackground();
     ASSERT_NE(popup, nullptr);
@@ -128,9 +131,10 @@ TEST_F(MenuPainter, TheExtraLineShowsTheDefaultCaptionUnlessTheMenuHasColumnsOrC
     EXPECT_EQ(border, MenuFrameWidth);
     EXPECT_EQ(Px(popup, border + 2, border + 1), Opaque(MenuSkinColor("EXTRALINE")));
     int caption = CountPx(
-        popup, [](TColor p) { return p == Opaque(MenuFontColor("EXTRALINE")); }, border, border, border + 32,
+        popup, [&](TColor p) { return p == Opaque(fontColour); }, border, border, border + 32,
         popup->Height() - border);
     EXPECT_GT(caption, 20);
+    EXPECT_EQ(CountPx(popup, [](TColor p) { return p == Opaque(MenuFontColor("EXTRALINE")); }), 0);
     // A second column: no extra width.
     Painter->ClearMenuCache();
     Add("Third")->SetBreak(mbBreak);
@@ -164,6 +168,8 @@ TEST_F(MenuPainter, AnExtraLineWiderThanThePopupWritesNothingOutsideIt) {
     Manager->MenuSupport()->SetUseExtraLine(true);
     // Columns: the popup does not grow by the strip, which is far wider than the popup.
     Manager->MenuSupport()->SetExtraLineWidth(2000);
+    const TColor fontColour = 0x00246813;
+    Manager->MenuSupport()->ExtraLineFont()->SetColor(fontColour);
     TMenuItem* first = Add("First");
     Add("Second")->SetBreak(mbBreak);
     Draw(first);
@@ -171,7 +177,7 @@ TEST_F(MenuPainter, AnExtraLineWiderThanThePopupWritesNothingOutsideIt) {
     ASSERT_NE(popup, nullptr);
     ASSERT_LT(popup->Width(), 1000);
     // The caption would start beyond the popup's right edge: none of it lands in the picture.
-    EXPECT_EQ(CountPx(popup, [](TColor p) { return p == Opaque(MenuFontColor("EXTRALINE")); }), 0);
+    EXPECT_EQ(CountPx(popup, [&](TColor p) { return p == Opaque(fontColour); }), 0);
     EXPECT_EQ(Px(popup, popup->Width() / 2, popup->Height() / 2), Opaque(MenuSkinColor("EXTRALINE")));
 }
 

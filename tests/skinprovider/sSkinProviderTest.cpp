@@ -3,6 +3,7 @@
 // the window region read back against the border image's corners; forms without a skin, or whose skin goes, painted
 // by the system again with their own procedure and region.
 #include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSystemMenu.h"
 
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinData.h"
@@ -350,6 +351,62 @@ TEST_F(SkinProvider, AFormPaintedWithoutCacheShowsWhatItPaintsItself) {
     InvalidateRect(wnd, nullptr, TRUE);
     Settle(100);
     EXPECT_EQ(counted(ScreenCopyOf(wnd).get()), 40 * 20);
+}
+
+TEST_F(SkinProvider, AProviderReadIntoAFormThatHasItsWindowSkinsItAndLeavesItsOwnColour) {
+    // The program's manager is in force; a description adds the provider to a form whose window exists already, so
+    // nothing but the end of the reading can skin it.
+    LoadSkin();
+    TForm* form = MakeForm(bsSizeable);
+    form->AfterConstruction();
+    form->HandleNeeded();
+    const TColor own = 0x00345678;
+    std::string text = "object Described: TForm\r\n"
+                       "  Color = " + std::to_string(own) + "\r\n"
+                       "  object Provider: TsSkinProvider\r\n"
+                       "    UseGlobalColor = False\r\n"
+                       "  end\r\n"
+                       "end\r\n";
+    ReadComponentText(text, form);
+    auto* provider = dynamic_cast<TsSkinProvider*>(form->FindComponent("Provider"));
+    ASSERT_NE(provider, nullptr);
+    EXPECT_FALSE(provider->UseGlobalColor());
+    EXPECT_EQ(form->Color(), own);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    Settle();
+    HWND wnd = form->Handle();
+    auto shot = ScreenCopyOf(wnd);
+    EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
+    EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
+    ExpectRegionCorners(wnd, 300, 200);
+    EXPECT_EQ(GetWindowLongA(wnd, GWL_STYLE) & WS_SYSMENU, 0);
+    // Without the skin the form shows the colour its description gave it.
+    Manager->SetActive(false);
+    Settle();
+    shot = ScreenCopyOf(wnd);
+    EXPECT_EQ(Px(shot.get(), 150, 120), Opaque(own));
+}
+
+TEST_F(SkinProvider, TheSystemMenusSkinChoiceFollowsTheSkinInForce) {
+    LoadSkin();
+    TsSkinProvider* provider = SkinnedForm(bsSizeable);
+    TsSystemMenu* menu = provider->SystemMenu();
+    ASSERT_NE(menu, nullptr);
+    auto checked = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (TMenuItem* root = menu->Items()->Items(i); root->Name() == "SkinSelectItem")
+                for (int k = 0; k < root->Count(); ++k)
+                    if (root->Items(k)->Checked())
+                        names.push_back(root->Items(k)->Caption());
+        return names;
+    };
+    EXPECT_EQ(checked(), std::vector<std::string>{"FLATFORM"});
+    // The program changes the skin; the menu, which the form shows as it is, checks the new one.
+    Manager->SetSkinName("FLATFORMWIDE");
+    Settle();
+    EXPECT_EQ(checked(), std::vector<std::string>{"FLATFORMWIDE"});
 }
 
 TEST_F(SkinProvider, AFormDescriptionWithAManagerAndAProviderComesUpSkinned) {
@@ -750,6 +807,44 @@ TEST_F(SkinProvider, AttachesAdaptersToTheChildrenAndGivesThemBack) {
     EXPECT_EQ(provider->Adapter(), nullptr);
     EXPECT_EQ(GetPropA(edit->Handle(), "ACSBSC"), nullptr);
     EXPECT_EQ(GetWindowLongPtrA(edit->Handle(), GWLP_WNDPROC), editProcedure);
+}
+
+// A group box of the class library is erased under its children; the skin makes it opaque while it paints it. Its
+// window rebuilt while skinned gets a new adapter, and that must not take the skin's opacity for the box's own.
+TEST_F(SkinProvider, AGroupBoxRebuiltWhileSkinnedIsSeeThroughAgainWhenTheSkinGoes) {
+    LoadSkin();
+    Manager->ThirdLists(6)->SetText("TGroupBox");
+    TForm* form = MakeForm(bsSizeable);
+    auto* group = new TGroupBox(form);
+    group->SetParent(form);
+    group->SetBounds(20, 20, 150, 100);
+    group->SetCaption("Group");
+    ASSERT_FALSE(group->ControlStyle().Contains(csOpaque));
+    AddProvider(form);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    Settle();
+    ASSERT_EQ(SendMessageA(group->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 1);
+    ASSERT_TRUE(group->ControlStyle().Contains(csOpaque));
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        HWND old = group->Handle();
+        group->RecreateWnd();
+        group->HandleNeeded();
+        Settle(100);
+        ASSERT_NE(group->Handle(), old);
+        ASSERT_EQ(SendMessageA(group->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 1) << rebuild;
+    }
+    Manager->SetActive(false);
+    Settle(100);
+    EXPECT_EQ(SendMessageA(group->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 0);
+    EXPECT_FALSE(group->ControlStyle().Contains(csOpaque));
+    // The next skin finds the box as it is now, and gives it back so again.
+    Manager->SetActive(true);
+    Settle(100);
+    EXPECT_TRUE(group->ControlStyle().Contains(csOpaque));
+    Manager->SetActive(false);
+    Settle(100);
+    EXPECT_FALSE(group->ControlStyle().Contains(csOpaque));
 }
 
 TEST_F(SkinProvider, KeepsTheRegionOfAWindowThatAnswersForItsOwn) {

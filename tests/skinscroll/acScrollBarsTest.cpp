@@ -1,6 +1,7 @@
 // Skinned scroll bars on real windows under Xvfb: a child window with both bars filling a top-level window,
 // skinned with the flat sample skin, driven by real input; pictures read from the screen.
 #include "skin/adapters/acComboWnd.h"
+#include "skin/adapters/acEditWnd.h"
 #include "skin/adapters/acScrollBars.h"
 
 #include "tests/support/SyntheticInput.h"
@@ -532,6 +533,39 @@ TEST_F(ScrollBars, ADroppedComboListKeepsTheMouseAfterAPressOnItsBar) {
     EXPECT_TRUE(PumpMessagesUntil([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, 2000));
     comboAdapter.reset();
     DestroyWindow(combo);
+}
+
+// The tracks after the thumbs are see-through, over a window background that changes from left to right: there,
+// and in the corner, each bar shows the background at its own place.
+TEST_F(ScrollBars, SeeThroughPartsShowTheWindowsBackgroundAtTheirOwnPlace) {
+    SampleSkinDir seeThrough{MakeFlatSeeThroughScrollSkin()};
+    manager = ManagerOn(seeThrough.Path());
+    manager->SetSkinName("FLATSEETHRU");
+    ASSERT_TRUE(manager->Active());
+    // A multi-line edit with both bars, as a program has it.
+    scrolled = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL |
+                               ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0, 0, 300, 240, frame, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    std::wstring text;
+    for (int i = 0; i < 60; ++i)
+        text += L"line " + std::to_wstring(i) + L" of a text wider than the window is, so that both bars show\r\n";
+    SetWindowTextW(scrolled, text.c_str());
+    adapter = CreateAdapter<TacEditWnd>(scrolled, nullptr, manager.get(), "EDIT", true);
+    Settle();
+    TBitmap* background = adapter->SkinData->CacheBmp();
+    ASSERT_TRUE(background);
+    ASSERT_NE(Px(background, 3, 3), Px(background, background->Width() - 4, 3));
+    RECT w{};
+    GetWindowRect(scrolled, &w);
+    auto below = [&](const TPoint& P) { return Px(background, P.x - w.left, P.y - w.top); };
+    TPoint track = VPoint(sbpPageDown);
+    EXPECT_EQ(At(track), below(track)) << std::hex << At(track) << " " << below(track);
+    TRect h = BarRect(SB_HORZ);
+    TacBarLayout l = Layout(SB_HORZ);
+    TPoint hTrack((l.ThumbStart + l.ThumbLength + h.right - l.Arrow) / 2, (h.top + h.bottom) / 2);
+    EXPECT_EQ(At(hTrack), below(hTrack)) << std::hex << At(hTrack) << " " << below(hTrack);
+    TPoint corner(BarRect(SB_VERT).left + 2, h.top + 2);
+    EXPECT_EQ(At(corner), below(corner)) << std::hex << At(corner) << " " << below(corner);
 }
 
 TEST(FlatScrollBars, TheSystemFunctionsAreFoundAtRunTime) {
