@@ -1123,7 +1123,20 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     std::atomic<int> closes{0};
     std::atomic<bool> reopenInside{false};
     std::string failure;
-    port.OnRxChar = [&](TObject*, int) {
+    // Each open is closed in its first, second or third announced chunk: after the first, the chunks of a stream
+    // are mostly those the main thread announces itself within one batch. Before the close a handler reads what it
+    // is told, or now and then nothing, which ends the batch's announcing; the bytes are then read later, as a
+    // paced reader does.
+    int session = 0, chunk = 0;
+    DWORD lastChunk = 0;
+    port.OnRxChar = [&](TObject*, int count) {
+        lastChunk = GetTickCount();
+        if (++chunk < 1 + session % 3) {
+            std::string s;
+            if (session % 5 != 4)
+                port.ReadStr(s, count);
+            return;
+        }
         port.Close();
         // As a new port name or a reopen from a handler does: the device must be free for the next open at once.
         if (reopenInside.exchange(false)) {
@@ -1138,6 +1151,8 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     auto closeFromHandlers = [&](int count) {
         for (int i = 0; i < count && failure.empty(); ++i) {
             if (!port.Connected()) {
+                session = i;
+                chunk = 0;
                 // Handed to the main thread as a synchronised call or as a message. (With smNone the handler closes
                 // on the event thread while this thread opens again: what they share is theirs to protect.)
                 port.SetSyncMethod(i % 2 == 0 ? smThreadSync : smWindowSync);
@@ -1150,7 +1165,18 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
                 }
             }
             int before = closes;
-            if (!PumpMessagesUntil([&] { return closes > before; }, 5000))
+            lastChunk = GetTickCount();
+            auto closedOrReadLater = [&] {
+                if (closes > before)
+                    return true;
+                if (port.Connected() && session % 5 == 4 && GetTickCount() - lastChunk > 50) {
+                    std::string s;
+                    port.ReadStr(s, port.InputCount());
+                    lastChunk = GetTickCount();
+                }
+                return false;
+            };
+            if (!PumpMessagesUntil(closedOrReadLater, 5000))
                 failure = "no OnRxChar after open " + std::to_string(i);
         }
         port.Close();
@@ -1160,9 +1186,9 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     int handles = CountProcessHandles(), threads = CountProcessThreads();
     closeFromHandlers(1000);
     EXPECT_EQ(failure, "");
-    // A thread left behind holds five handles: no close may leave one (Wine's own pool may keep a thread and, on a
-    // busy machine, some handles more).
-    EXPECT_LT(CountProcessHandles() - handles, 1000);
+    // A thread left behind holds five handles, and no close may leave a handle (Wine's own pool may keep a thread
+    // and, on a busy machine, some handles more).
+    EXPECT_LT(CountProcessHandles() - handles, 100);
     EXPECT_LE(CountProcessThreads(), threads + 1);
     ClearHandlers(port);
 }
