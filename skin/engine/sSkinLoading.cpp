@@ -302,7 +302,7 @@ void TsSkinManager::DropSkin() {
     FreeBitmaps();
     FreeJpegs();
     Sections.clear();
-    FSectionIndex = {};
+    ForgetIndexes();
     FActive = false;
     FSkinData->Active = false;
     InitConstantIndexes();
@@ -504,14 +504,13 @@ void TsSkinManager::FreeBitmaps() {
     while (!Masks.empty())
         Masks.pop_back();
     MasterBitmap.reset();
-    FMaskIndex = {};
-    FTextureIndex = {};
+    ForgetIndexes();
 }
 
 void TsSkinManager::FreeJpegs() {
     while (!Patterns.empty())
         Patterns.pop_back();
-    FPatternIndex = {};
+    ForgetIndexes();
 }
 
 bool TsSkinManager::AppendMask(TsMaskData Mask) {
@@ -855,6 +854,8 @@ void TsSkinManager::CheckVersion() {
 
 void TsSkinManager::LoadAllGeneralData() {
     Sections.clear();
+    // The new sections may take the old ones' place and number: what was indexed of those must go with them.
+    ForgetIndexes();
     if (FDescription)
         LoadGeneralDataFromDescription();
     else if (TsStoredSkin* stored = StoredSkin())
