@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
     const int transparent100 = transparentForm("TRANSPARENT100", 100);
     const int buttons = addSection(sectionOf("BUTTON", 0, 0));
     addMask(button, "BUTTON", "BORDERSMASK");
+    // As every load ends: the images each section finds along its parents are resolved once.
+    manager.InitConstantIndexes();
     GdiFlush();
 
     auto blt = [&] {

@@ -305,7 +305,7 @@ void TsSkinManager::DropSkin() {
     FreeBitmaps();
     FreeJpegs();
     Sections.clear();
-    FSectionIndex = {};
+    ForgetIndexes();
     FActive = false;
     FSkinData->Active = false;
     InitConstantIndexes();
@@ -507,14 +507,13 @@ void TsSkinManager::FreeBitmaps() {
     while (!Masks.empty())
         Masks.pop_back();
     MasterBitmap.reset();
-    FMaskIndex = {};
-    FTextureIndex = {};
+    ForgetIndexes();
 }
 
 void TsSkinManager::FreeJpegs() {
     while (!Patterns.empty())
         Patterns.pop_back();
-    FPatternIndex = {};
+    ForgetIndexes();
 }
 
 bool TsSkinManager::AppendMask(TsMaskData Mask) {
@@ -860,6 +859,8 @@ void TsSkinManager::CheckVersion() {
 
 void TsSkinManager::LoadAllGeneralData() {
     Sections.clear();
+    // The new sections may take the old ones' place and number: what was indexed of those must go with them.
+    ForgetIndexes();
     if (FDescription)
         LoadGeneralDataFromDescription();
     else if (TsStoredSkin* stored = StoredSkin())
