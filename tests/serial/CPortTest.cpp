@@ -386,6 +386,33 @@ TEST_F(ComPortOnPty, AFailedApplyDuringOpenLeavesThePortFullyClosed) {
     EXPECT_TRUE(port.Connected());
 }
 
+BOOL WINAPI RefusedTimeouts(HANDLE, LPCOMMTIMEOUTS) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+}
+BOOL WINAPI RefusedBuffers(HANDLE, DWORD, DWORD) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+}
+
+TEST_F(ComPortOnPty, RefusedTimeoutsAndBuffersFailTheOpenWithTheirCodesAndThePriorityReachesTheThread) {
+    int winCode = 0;
+    port.FDeviceCalls.SetCommTimeouts = RefusedTimeouts;
+    EXPECT_EQ(ErrorCode([&] { port.Open(); }, &winCode), 8);
+    EXPECT_EQ(winCode, ERROR_GEN_FAILURE);
+    EXPECT_FALSE(port.Connected());
+    port.FDeviceCalls.SetCommTimeouts = ::SetCommTimeouts;
+    port.FDeviceCalls.SetupComm = RefusedBuffers;
+    EXPECT_EQ(ErrorCode([&] { port.Open(); }, &winCode), 9);
+    EXPECT_EQ(winCode, ERROR_GEN_FAILURE);
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    port.FDeviceCalls.SetupComm = ::SetupComm;
+    port.SetThreadPriority(tpHighest);
+    port.Open();
+    ASSERT_NE(port.EventThread(), nullptr);
+    EXPECT_EQ(GetThreadPriority(port.EventThread()->Handle()), THREAD_PRIORITY_HIGHEST);
+}
+
 TEST_F(ComPortOnPty, AFailureAfterTheThreadStartedStillLeavesThePortFullyClosed) {
     port.SetSyncMethod(smWindowSync);
     port.OnAfterOpen = [](TObject*) { throw Exception("after open failed"); };
@@ -906,6 +933,15 @@ TEST_F(ComPortDispatch, LineErrorsClearedByALookAtTheQueueStillReachOnError) {
     EXPECT_EQ(reported.size(), 1u);
     InjectedErrors = CE_BREAK;
     EXPECT_EQ(port.LastErrors(), TComErrors{ceBreak});
+    port.FDeviceCalls.ClearCommError = ::ClearCommError;
+}
+
+TEST_F(ComPortDispatch, ALineErrorIsReportedBeforeTheBytesOfItsBatch) {
+    port.FDeviceCalls.ClearCommError = ClearCommErrorWithInjected;
+    QueueBytes("12345");
+    InjectedErrors = CE_FRAME;
+    port.FireEvents({evRxChar, evError});
+    EXPECT_EQ(order, (std::vector<std::string>{"Error", "RxChar 5"}));
     port.FDeviceCalls.ClearCommError = ::ClearCommError;
 }
 
