@@ -585,4 +585,95 @@ TEST_F(Showcase, APopupMenuOfTheSkinnedFormWearsTheSkinsMenuFrame) {
     DestroyMenu(menu);
 }
 
+// Runs a menu loop's steps from a thread timer, one a tick; before each step and after the last it notes, for every
+// menu window on the screen, the colour halfway down its left edge.
+struct TMenuWalk {
+    std::vector<std::function<void()>> Steps;
+    size_t Next = 0;
+    std::vector<std::pair<size_t, TColor>> Edges;  // the step before which it was seen, the colour
+    bool Done = false;
+};
+TMenuWalk* CurrentWalk = nullptr;
+
+void CALLBACK MenuWalkTick(HWND, UINT, UINT_PTR, DWORD) {
+    TMenuWalk* walk = CurrentWalk;
+    if (!walk || walk->Done)
+        return;
+    try {
+        for (HWND m = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); m;
+             m = FindWindowExW(nullptr, m, L"#32768", nullptr))
+            if (IsWindowVisible(m)) {
+                RECT r;
+                GetWindowRect(m, &r);
+                auto colour = static_cast<TColor>(ScreenPixel(r.left + 1, (r.top + r.bottom) / 2));
+                walk->Edges.push_back({walk->Next, colour});
+            }
+        if (walk->Next < walk->Steps.size()) {
+            walk->Steps[walk->Next++]();
+        } else {
+            walk->Done = true;
+            EndMenu();
+        }
+    } catch (...) {
+        walk->Done = true;
+        EndMenu();
+        ADD_FAILURE() << "a step of the menu walk failed";
+    }
+}
+
+// Opens a menu loop by Open and walks it; the edges seen on the way.
+std::vector<std::pair<size_t, TColor>> WalkMenus(const std::function<void()>& Open,
+                                                 std::vector<std::function<void()>> Steps) {
+    TMenuWalk walk;
+    walk.Steps = std::move(Steps);
+    CurrentWalk = &walk;
+    UINT_PTR id = SetTimer(nullptr, 0, 300, MenuWalkTick);
+    Open();
+    PumpMessagesUntil([&] { return walk.Done; }, 15000);
+    KillTimer(nullptr, id);
+    CurrentWalk = nullptr;
+    PumpMessagesFor(200);
+    EXPECT_TRUE(walk.Done);
+    return walk.Edges;
+}
+
+// The skinned menus draw the items of the application's own menus. A menu they do not draw (one the program makes
+// by hand, an edit's own context menu) still wears the skin's frame from the adapter of its window, in every window
+// of its loop: a submenu closed and opened again, too.
+TEST_F(Showcase, AMenuTheSkinDoesNotDrawWearsTheSkinsFrameInEveryWindowOfItsLoop) {
+    Load("FLATFORMPOPUP");
+    Repaint();
+    const auto ring = static_cast<TColor>(FormSkin::PopupRing);
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 101, L"Deeper");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"More");
+    AppendMenuW(menu, MF_STRING, 102, L"Other");
+    SetForegroundWindow(Form->Handle());
+    PumpMessagesFor(200);
+    auto key = [](WORD Key) { return [Key] { PressKey(Key); }; };
+    // Down selects "More", right opens its submenu, left closes it, right opens it again.
+    auto edges = WalkMenus([&] { TrackPopupMenu(menu, TPM_LEFTALIGN, 300, 300, 0, Form->Handle(), nullptr); },
+                           {key(VK_DOWN), key(VK_RIGHT), key(VK_LEFT), key(VK_RIGHT)});
+    int reopened = 0;
+    for (auto [step, colour] : edges) {
+        EXPECT_EQ(colour, ring) << "a menu window before step " << step;
+        reopened += step == 4 ? 1 : 0;
+    }
+    EXPECT_EQ(edges.size(), 7u);
+    EXPECT_EQ(reopened, 2);
+    DestroyMenu(menu);
+
+    // A memo's own context menu, opened by a right click.
+    TMemo* memo = nullptr;
+    for (int i = 0; i < Form->ControlCount() && !memo; ++i)
+        memo = dynamic_cast<TMemo*>(Form->Controls(i));
+    ASSERT_TRUE(memo);
+    RECT r;
+    GetWindowRect(memo->Handle(), &r);
+    edges = WalkMenus([&] { ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, true); }, {});
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_EQ(edges[0].second, ring);
+}
+
 }  // namespace
