@@ -3,6 +3,7 @@
 // common sections, how its images and textures are read, and the hue and saturation applied to every load.
 #include "sSkinManager.h"
 
+#include "acPaintCache.h"
 #include "acSkinLimits.h"
 #include "acSkinPack.h"
 #include "acntUtils.h"
@@ -501,6 +502,8 @@ std::shared_ptr<TBitmap> TsSkinManager::LoadMaskBitmap(const std::string& FileNa
 // --- images ---
 
 void TsSkinManager::FreeBitmaps() {
+    // The painters' kept pictures were made from these bitmaps.
+    acReleasePaintCaches();
     while (!Masks.empty())
         Masks.pop_back();
     MasterBitmap.reset();

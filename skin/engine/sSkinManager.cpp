@@ -1,5 +1,6 @@
 #include "sSkinManager.h"
 
+#include "acPaintCache.h"
 #include "acSkinLimits.h"
 #include "acSkinPack.h"
 #include "acntUtils.h"
@@ -99,6 +100,8 @@ TsSkinManager::~TsSkinManager() {
             app->HandleException(this);
     }
     ForgetReferences();
+    // A kept picture made from this manager's bitmaps must not outlive them.
+    acReleasePaintCaches();
     if (FMainWindowHooked)
         if (TApplication* app = Application)
             app->UnhookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
