@@ -1,5 +1,6 @@
 #include "sSkinManager.h"
 
+#include "acPaintCache.h"
 #include "acSkinLimits.h"
 #include "acSkinPack.h"
 #include "acntUtils.h"
@@ -99,6 +100,8 @@ TsSkinManager::~TsSkinManager() {
             app->HandleException(this);
     }
     ForgetReferences();
+    // A kept picture made from this manager's bitmaps must not outlive them.
+    acReleasePaintCaches();
     if (FMainWindowHooked)
         if (TApplication* app = Application)
             app->UnhookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
@@ -534,12 +537,15 @@ std::string PairKey(const std::string& Section, const std::string& Property) {
 // the key it was indexed under (renamed in place) has the index made again. KeyOf gives an element's key, or
 // nothing for one the index leaves out.
 template <class T, class K>
-int IndexedFind(TacNameIndex& Index, const std::vector<T>& Items, const std::string& Key, K&& KeyOf) {
+int IndexedFind(TacNameIndex& Index, const std::vector<T>& Items, const std::string& Key, K&& KeyOf,
+                int64_t* LookedAt = nullptr) {
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 || Index.Data != Items.data() || Index.Size != Items.size()) {
             // A new table, so that an emptied array keeps nothing of the skin it held.
             Index.First = {};
             Index.First.reserve(Items.size());
+            if (LookedAt)
+                *LookedAt += static_cast<int64_t>(Items.size());
             for (size_t i = 0; i < Items.size(); ++i)
                 if (std::optional<std::string> k = KeyOf(Items[i]))
                     Index.First.emplace(std::move(*k), static_cast<int>(i));
@@ -571,8 +577,10 @@ std::optional<std::string> PatternKeyOf(const TsPatternData& P) { return PairKey
 int TsSkinManager::GetSkinIndex(const std::string& SectionName) const {
     // The loader and the removal forget the index whenever they refill the sections, so a name the index lacks
     // is a name the skin lacks.
-    return IndexedFind(FSectionIndex, Sections, SectionName,
-                       [](const TsGeneralData& g) { return std::optional<std::string>(g.ClassName); });
+    ++FWork.NamesLookedAt;
+    return IndexedFind(
+        FSectionIndex, Sections, SectionName,
+        [](const TsGeneralData& g) { return std::optional<std::string>(g.ClassName); }, &FWork.NamesLookedAt);
 }
 
 void TsSkinManager::ForgetIndexes() {

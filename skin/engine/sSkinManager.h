@@ -235,6 +235,14 @@ public:
     // Why the last load ended as no skin (damaged data, a skin past one of the limits of acSkinLimits.h); empty
     // after a load that gave a skin or found none to load.
     const std::string& LoadError() const { return FLoadError; }
+    // What the loads and look-ups of this manager have cost so far, counted rather than timed: the texts read from
+    // descriptions to resolve what sections inherit, and the section names looked at to find a section by name. A
+    // load costs in proportion to its skin's size, however its sections chain.
+    struct TsWork {
+        int64_t InheritanceReads = 0;
+        int64_t NamesLookedAt = 0;
+    };
+    const TsWork& Work() const { return FWork; }
     // A key of a section, inherited along PARENTCLASS when absent ("?" for texts, -1 for numbers), else Default.
     std::string ReadSkinString(const std::string& Section, const std::string& Key, const std::string& Default);
     int ReadSkinInteger(const std::string& Section, const std::string& Key, int Default);
@@ -361,6 +369,7 @@ private:
     // What one load keeps while it runs: the resolved inheritance, the images read so far and their costs.
     std::shared_ptr<TsSkinLoad> FLoad;
     std::string FLoadError;
+    mutable TsWork FWork;
     mutable TacNameIndex FSectionIndex, FMaskIndex, FTextureIndex, FPatternIndex;
     mutable TacResolvedImages FResolved;
     // What names this manager (skin data, adapters), and whether it has been told that the manager goes.
