@@ -482,6 +482,45 @@ TEST_F(ContentAdapters, AVirtualTreeGetsTheHeaderPainterOnlyWhereItsEventsAreFre
     EXPECT_EQ(free->Colors->File, clBlack);
 }
 
+// The tree keeps its header in its non-client area and paints it there itself: the skinned frame must leave it room
+// on the screen and in the tree's printed picture, with the adapter's header painter drawing the cells.
+TEST_F(ContentAdapters, AVirtualTreeShowsItsOwnHeaderInsideTheSkinnedFrameOnTheScreenAndInPrint) {
+    auto* tree = Add<TVirtualExplorerTree>(10, 10, 200, 140);
+    tree->HandleNeeded();
+    RECT wr, cr;
+    GetWindowRect(tree->Handle(), &wr);
+    GetClientRect(tree->Handle(), &cr);
+    POINT origin = {0, 0};
+    ClientToScreen(tree->Handle(), &origin);
+    const int edge = origin.x - wr.left, top = origin.y - wr.top;
+    ASSERT_EQ(top, edge + tree->Header->Height());
+    Attach<TacVirtualTreeViewWnd>(tree, "EDIT");
+    RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    Settle();
+    const TColor cell = FlatFrameColor("COLHEADER", 0), frame = FlatFrameColor("EDIT", 0);
+    const TColor client = Opaque(FlatSectionColor("EDIT"));
+    auto check = [&](TBitmap* Picture, const char* What) {
+        SCOPED_TRACE(What);
+        const int width = Picture->Width(), height = Picture->Height();
+        // Header cells from the column-header section across the band between the edge and the client.
+        EXPECT_GT(CountOf(Picture, cell, edge, edge, width - edge, top), 2 * (top - edge));
+        EXPECT_EQ(CountOf(Picture, TVirtualExplorerTree::PlainHeaderColor, edge, edge, width - edge, top), 0);
+        // The skin's frame all round, and the tree's own painting below its header.
+        EXPECT_EQ(Px(Picture, 0, height / 2), Opaque(frame));
+        EXPECT_EQ(Px(Picture, width / 2, 0), Opaque(frame));
+        EXPECT_EQ(Px(Picture, width / 2, height - 1), Opaque(frame));
+        EXPECT_EQ(Px(Picture, width / 2, top + 10), client);
+    };
+    check(ScreenCopyOf(tree->Handle()).get(), "screen");
+    check(PrintOf(tree->Handle()).get(), "print");
+    RemoveSkin();
+    RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    Settle();
+    auto plain = ScreenCopyOf(tree->Handle());
+    EXPECT_GT(CountOf(plain.get(), TVirtualExplorerTree::PlainHeaderColor, edge, edge, plain->Width() - edge, top),
+              2 * (top - edge));
+}
+
 namespace {
 
 // The MDI main form's skinning as the form skinning will give it: a picture of the whole form window in the

@@ -446,6 +446,47 @@ TEST_F(SkinMDI, PrintsTheFrameWithItsClientAndChildrenAsTheScreenShowsThem) {
     EXPECT_EQ(CountOf(hidden.get(), clFuchsia), hidden->Width() * hidden->Height());
 }
 
+// Notes whether a popup menu shows, then ends its loop.
+bool MenuSeen = false;
+void CALLBACK SeeAndEndMenu(HWND Wnd, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(Wnd, Id);
+    HWND menu = FindWindowA("#32768", nullptr);
+    MenuSeen = menu && IsWindowVisible(menu);
+    EndMenu();
+}
+
+TEST_F(SkinMDI, AClickOnAnIconicChildsCaptionOpensItsSystemMenuAndADragMovesIt) {
+    LoadSkin();
+    MakeFrame();
+    TForm* child = MakeChild(10, 10);
+    SendMessageA(child->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Settle(300);
+    ASSERT_TRUE(IsIconic(child->Handle()));
+    RECT r;
+    GetWindowRect(child->Handle(), &r);
+    MenuSeen = false;
+    SetTimer(Frame->Handle(), 91, 400, &SeeAndEndMenu);
+    ClickAt((r.left + r.right) / 2, r.top + 8);
+    Settle(1000);
+    EXPECT_TRUE(MenuSeen);
+    EXPECT_TRUE(IsIconic(child->Handle()));
+    // Dragged by its caption it moves, and no menu opens.
+    MenuSeen = false;
+    SetTimer(Frame->Handle(), 91, 600, &SeeAndEndMenu);
+    int x = (r.left + r.right) / 2, y = r.top + 8;
+    MoveMouseTo(x, y);
+    MouseButton(true);
+    for (int step = 1; step <= 6; ++step)
+        MoveMouseTo(x + 10 * step, y - 5 * step);
+    MouseButton(false);
+    Settle(1000);
+    EXPECT_FALSE(MenuSeen);
+    RECT moved;
+    GetWindowRect(child->Handle(), &moved);
+    EXPECT_NE(moved.left, r.left);
+    EXPECT_TRUE(IsIconic(child->Handle()));
+}
+
 TEST_F(SkinMDI, TheRestoreButtonOfTheMenuLineRestoresOnlyAChildThatMayBeRestored) {
     LoadSkin();
     MakeFrame();

@@ -809,6 +809,47 @@ TEST_F(SkinProvider, AttachesAdaptersToTheChildrenAndGivesThemBack) {
     EXPECT_EQ(GetWindowLongPtrA(edit->Handle(), GWLP_WNDPROC), editProcedure);
 }
 
+// Controls made in a window of their own and only then placed on the skinned form reach the control list one by
+// one, outside the pass over the form's children: one the application tagged -98 must stay as it was made.
+TEST_F(SkinProvider, AControlTaggedToStayPlainThatJoinsTheSkinnedFormKeepsItsOwnProcedureAndLook) {
+    LoadSkin();
+    Manager->ThirdLists(0)->SetText("TEdit");
+    TForm* form = MakeForm(bsSizeable, 40, 40, 360, 220);
+    TForm* holder = MakeForm(bsSizeable, 420, 40, 200, 160);
+    holder->Show();
+    TsSkinProvider* provider = AddProvider(form);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    Settle();
+    ASSERT_NE(provider->Adapter(), nullptr);
+    auto made = [&](int Tag, int Top) {
+        auto* edit = new TEdit(form);
+        edit->SetTag(Tag);
+        edit->SetParentWindow(holder->Handle());
+        edit->SetBounds(8, Top, 120, 40);
+        edit->HandleNeeded();
+        return edit;
+    };
+    TEdit* plain = made(-98, 8);
+    TEdit* skinned = made(0, 60);
+    const LONG_PTR plainProcedure = GetWindowLongPtrA(plain->Handle(), GWLP_WNDPROC);
+    const HWND plainWnd = plain->Handle();
+    const TColor ownColor = plain->Color();
+    // The class library keeps a live window where it is when the control is given a parent.
+    for (TEdit* edit : {plain, skinned}) edit->SetParent(form);
+    RedrawWindow(holder->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    Settle();
+    // The untagged one is skinned as it arrives: the path is the one the tagged edit took.
+    ASSERT_EQ(SendMessageA(skinned->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 1);
+    EXPECT_GT(CountOf(ScreenCopyOfClient(skinned->Handle()).get(), Edit), 100);
+    ASSERT_EQ(plain->Handle(), plainWnd);
+    EXPECT_EQ(GetWindowLongPtrA(plainWnd, GWLP_WNDPROC), plainProcedure);
+    EXPECT_EQ(GetPropA(plainWnd, "ACSBSC"), nullptr);
+    EXPECT_EQ(SendMessageA(plainWnd, SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 0);
+    EXPECT_EQ(plain->Color(), ownColor);
+    EXPECT_EQ(CountOf(ScreenCopyOf(plainWnd).get(), Edit), 0);
+}
+
 // A group box of the class library is erased under its children; the skin makes it opaque while it paints it. Its
 // window rebuilt while skinned gets a new adapter, and that must not take the skin's opacity for the box's own.
 TEST_F(SkinProvider, AGroupBoxRebuiltWhileSkinnedIsSeeThroughAgainWhenTheSkinGoes) {
