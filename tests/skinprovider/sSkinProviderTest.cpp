@@ -37,15 +37,6 @@ void Settle(DWORD ms = 200) {
     PumpMessagesFor(ms);
 }
 
-std::unique_ptr<TBitmap> PrintWindowOf(HWND Wnd) {
-    RECT r;
-    GetWindowRect(Wnd, &r);
-    auto bmp = MakeBmp(r.right - r.left, r.bottom - r.top, clFuchsia);
-    PrintWindow(Wnd, bmp->Canvas()->Handle(), 0);
-    GdiFlush();
-    return bmp;
-}
-
 // Pixels of the window that lie inside its region and differ between the two pictures.
 int DifferentInRegion(HWND Wnd, TBitmap* A, TBitmap* B) {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -203,6 +194,18 @@ protected:
         Settle();
         return provider;
     }
+    // Shows the form, active, and checks the skin's caption, ring and region on it; the screen's picture.
+    std::unique_ptr<TBitmap> ShowWithTheSkinsFrame(TForm* Form) {
+        Form->Show();
+        SetForegroundWindow(Form->Handle());
+        Settle();
+        HWND wnd = Form->Handle();
+        auto shot = ScreenCopyOf(wnd);
+        EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
+        EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
+        ExpectRegionCorners(wnd, Form->Width(), Form->Height());
+        return shot;
+    }
     static void ExpectRegionCorners(HWND Wnd, int W, int H) {
         HRGN region = CreateRectRgn(0, 0, 0, 0);
         ASSERT_EQ(GetWindowRgn(Wnd, region), COMPLEXREGION);
@@ -276,7 +279,7 @@ TEST_F(SkinProvider, PrintsTheSamePictureAsTheScreenShows) {
     HWND wnd = provider->Form()->Handle();
     auto shot = ScreenCopyOf(wnd);
     auto print = PrintOf(wnd);
-    auto printWindow = PrintWindowOf(wnd);
+    auto printWindow = PrintWindowPicture(wnd);
     EXPECT_EQ(DifferentInRegion(wnd, shot.get(), print.get()), 0);
     EXPECT_EQ(DifferentInRegion(wnd, shot.get(), printWindow.get()), 0);
     EXPECT_EQ(Px(print.get(), 150, 120), Opaque(FormHot));
@@ -293,7 +296,7 @@ TEST_F(SkinProvider, PrintsTheSamePictureAsTheScreenShows) {
     RECT item = MenuEntryRect(menuWnd, 0);
     shot = ScreenCopyOf(menuWnd);
     print = PrintOf(menuWnd);
-    printWindow = PrintWindowOf(menuWnd);
+    printWindow = PrintWindowPicture(menuWnd);
     EXPECT_GT(CountOf(shot.get(), MenuItemFont, item.left, item.top, item.right, item.bottom), 5);
     EXPECT_GT(CountOf(print.get(), MenuItemFont, item.left, item.top, item.right, item.bottom), 5);
     EXPECT_EQ(DifferentInRegion(menuWnd, shot.get(), print.get()), 0);
@@ -372,14 +375,8 @@ TEST_F(SkinProvider, AProviderReadIntoAFormThatHasItsWindowSkinsItAndLeavesItsOw
     ASSERT_NE(provider, nullptr);
     EXPECT_FALSE(provider->UseGlobalColor());
     EXPECT_EQ(form->Color(), own);
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    Settle();
+    auto shot = ShowWithTheSkinsFrame(form);
     HWND wnd = form->Handle();
-    auto shot = ScreenCopyOf(wnd);
-    EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
-    EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
-    ExpectRegionCorners(wnd, 300, 200);
     EXPECT_EQ(GetWindowLongA(wnd, GWL_STYLE) & WS_SYSMENU, 0);
     // Without the skin the form shows the colour its description gave it.
     Manager->SetActive(false);
@@ -445,16 +442,9 @@ TEST_F(SkinProvider, AFormDescriptionWithAManagerAndAProviderComesUpSkinned) {
     ASSERT_EQ(provider->TitleButtons()->Count(), 1);
     EXPECT_EQ(provider->TitleButtons()->Items(0)->Name(), "Pin");
     // The description's own manager is the one in force: the form comes up with the skin's frame.
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    Settle();
-    HWND wnd = form->Handle();
-    auto shot = ScreenCopyOf(wnd);
-    EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
-    EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
+    auto shot = ShowWithTheSkinsFrame(form);
     EXPECT_EQ(Px(shot.get(), 150, 120), Opaque(FormHot));
     EXPECT_EQ(CountOf(shot.get(), GripColor), (GripSize - 2) * (GripSize - 2));
-    ExpectRegionCorners(wnd, 300, 200);
 
     // Written back, the provider and the manager carry what was read; the manager's two read-only texts travel too
     // and change nothing when read.
