@@ -401,7 +401,7 @@ TEST_F(SkinMDI, PrintsTheFrameWithItsClientAndChildrenAsTheScreenShowsThem) {
     TForm* second = MakeChild(240, 120);
     MouseAway();
     // The frame printed as PrintWindow asks for it: pixel for pixel what the screen shows inside its region.
-    auto printed = [](HWND Wnd) { return PrintWindowPicture(Wnd); };
+    auto printed = [](HWND Wnd) { return PrintWindowOf(Wnd); };
     auto differing = [&] {
         // The screen painted anew: a child that lost the activation keeps its client's last picture until then.
         RedrawWindow(Frame->Handle(), nullptr, nullptr,

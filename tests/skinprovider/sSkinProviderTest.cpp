@@ -279,7 +279,7 @@ TEST_F(SkinProvider, PrintsTheSamePictureAsTheScreenShows) {
     HWND wnd = provider->Form()->Handle();
     auto shot = ScreenCopyOf(wnd);
     auto print = PrintOf(wnd);
-    auto printWindow = PrintWindowPicture(wnd);
+    auto printWindow = PrintWindowOf(wnd);
     EXPECT_EQ(DifferentInRegion(wnd, shot.get(), print.get()), 0);
     EXPECT_EQ(DifferentInRegion(wnd, shot.get(), printWindow.get()), 0);
     EXPECT_EQ(Px(print.get(), 150, 120), Opaque(FormHot));
@@ -296,7 +296,7 @@ TEST_F(SkinProvider, PrintsTheSamePictureAsTheScreenShows) {
     RECT item = MenuEntryRect(menuWnd, 0);
     shot = ScreenCopyOf(menuWnd);
     print = PrintOf(menuWnd);
-    printWindow = PrintWindowPicture(menuWnd);
+    printWindow = PrintWindowOf(menuWnd);
     EXPECT_GT(CountOf(shot.get(), MenuItemFont, item.left, item.top, item.right, item.bottom), 5);
     EXPECT_GT(CountOf(print.get(), MenuItemFont, item.left, item.top, item.right, item.bottom), 5);
     EXPECT_EQ(DifferentInRegion(menuWnd, shot.get(), print.get()), 0);

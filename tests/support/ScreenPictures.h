@@ -70,7 +70,7 @@ inline std::unique_ptr<TBitmap> PrintOf(HWND Wnd) {
 }
 
 // The window's picture as PrintWindow gives it (the system's WM_PRINT with its own flags), on magenta.
-inline std::unique_ptr<TBitmap> PrintWindowPicture(HWND Wnd) {
+inline std::unique_ptr<TBitmap> PrintWindowOf(HWND Wnd) {
     RECT r{};
     GetWindowRect(Wnd, &r);
     auto bmp = FilledPicture(r.right - r.left, r.bottom - r.top, clFuchsia);
