@@ -115,6 +115,7 @@ protected:
     // provider keeps between skins (the adapters left then) is counted in Unskinned.
     void Show() {
         auto* provider = new TsSkinProvider(Form);
+        Provider = provider;
         provider->AfterConstruction();
         Form->AfterConstruction();
         Form->Show();
@@ -150,6 +151,7 @@ protected:
     static inline TempDir* Dir = nullptr;
     std::unique_ptr<TsSkinManager> Manager;
     TfrmLifetime* Form = nullptr;
+    TsSkinProvider* Provider = nullptr;
     std::map<TWinControl*, ControlState> Plain;
     int Unskinned = 0;
     int Counter = 0;
@@ -520,6 +522,23 @@ TEST_F(AdapterLifetime, ARemovalThatAHandlerAsksForAgainEndsAsOne) {
     Manager->SetActive(false);
     PumpMessagesFor(50);
     ExpectAsBefore("the skin turned on during its removal, then off");
+
+    // Turned off by the program's own answer to the list, while the list adapts the form's controls.
+    bool asked = false;
+    Provider->OnSkinItem = [&](TComponent*, bool&, std::string&) {
+        if (!asked) {
+            asked = true;
+            Manager->SetActive(false);
+        }
+    };
+    Manager->SetSkinName("SAMPLE");
+    Manager->SetActive(true);
+    Provider->OnSkinItem = nullptr;
+    PumpMessagesFor(50);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(Manager->Active());
+    ExpectAsBefore("the skin turned off while the list adapted the controls");
+    EXPECT_EQ(TacMainWnd::LiveCount(), Unskinned);
 }
 
 }  // namespace
