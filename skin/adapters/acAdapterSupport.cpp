@@ -3,7 +3,11 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 
+#include "classlib/runtime/SysUtils.h"
 #include "classlib/visual/Controls.h"
+
+#include <algorithm>
+#include <vector>
 
 TColor acWindowBackground(HWND Wnd) {
     auto brush = static_cast<uintptr_t>(GetClassLongPtrW(Wnd, GCLP_HBRBACKGROUND));
@@ -28,4 +32,38 @@ void acGetParentWndCacheInfo(HWND Wnd, TCacheInfo& CacheInfo) {
 void acPaintSection(int SkinIndex, TsSkinManager* Manager, TBitmap* Bmp, const TRect& R, int State,
                     const TCacheInfo& CacheInfo, const TPoint& Offset, bool FillCentre) {
     PaintSkinItem(SkinIndex, "", CacheInfo, -1, -1, Manager, Bmp, Offset, R, State, FillCentre);
+}
+
+namespace {
+
+std::vector<HWND> HeldWindows;
+UINT_PTR HeldRepaintTimer = 0;
+// Often enough that nothing is seen to wait, rarely enough that a loop running under the lock goes idle between.
+constexpr UINT kHeldRepaintInterval = 20;
+
+void CALLBACK RepaintHeldWindows(HWND, UINT, UINT_PTR, DWORD) {
+    if (acAnimInProgress)
+        return;
+    KillTimer(nullptr, HeldRepaintTimer);
+    HeldRepaintTimer = 0;
+    std::vector<HWND> held;
+    held.swap(HeldWindows);
+    // A window that went meanwhile has nothing to repaint; a handle used again by now gets one repaint too many.
+    for (HWND wnd : held)
+        if (IsWindow(wnd))
+            RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+}  // namespace
+
+void RepaintWhenUnlocked(HWND Wnd) {
+    if (!Wnd)
+        return;
+    if (std::find(HeldWindows.begin(), HeldWindows.end(), Wnd) == HeldWindows.end())
+        HeldWindows.push_back(Wnd);
+    if (!HeldRepaintTimer) {
+        HeldRepaintTimer = SetTimer(nullptr, 0, kHeldRepaintInterval, &RepaintHeldWindows);
+        if (!HeldRepaintTimer)
+            RaiseLastOSError("SetTimer (held repaint)");
+    }
 }

@@ -22,3 +22,7 @@ void acGetParentWndCacheInfo(HWND Wnd, TCacheInfo& CacheInfo);
 // argument order of the menu window adapter; FillCentre false leaves the border frame's centre piece out.
 void acPaintSection(int SkinIndex, TsSkinManager* Manager, TBitmap* Bmp, const TRect& R, int State,
                     const TCacheInfo& CacheInfo, const TPoint& Offset, bool FillCentre = true);
+// Repaints the frame, background and client of Wnd once the forms are no longer held for a skin change or a form's
+// first show. The held windows wait in one list and a timer of the thread looks at the lock, so a message loop
+// that runs while the lock lasts (an OnShow that pumps, a dialog opened there) finds an empty queue and returns.
+void RepaintWhenUnlocked(HWND Wnd);

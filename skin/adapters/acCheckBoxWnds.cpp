@@ -201,7 +201,7 @@ void TacCheckBoxWnd::DrawCaption(const TRect& Glyph) {
 
 void TacGroupBoxWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASkinManager,
                           const std::string& SkinSection, bool Repaint) {
-    FOwnerWasOpaque = OwnerIsOpaque(ASkinData);
+    KeepOwnerOpacity(ASkinData);
     TacMainWnd::Init(AHandle, ASkinData, ASkinManager, SkinSection, Repaint);
 }
 
@@ -292,6 +292,8 @@ void TacGroupBoxWnd::PaintGroupBox(TMessage& Message) {
 }
 
 void TacGroupBoxWnd::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_DESTROY)
+        RestoreOwnerOpacity(SkinData);
     if (!SkinActive()) {
         TacMainWnd::WndProc(Message);
         return;
@@ -300,7 +302,7 @@ void TacGroupBoxWnd::WndProc(TMessage& Message) {
         switch (SkinCmdOf(Message.WParam)) {
         case scRemoveSkin:
             // Without the skin a class-library group box is erased under its children again.
-            RestoreOwnerOpacity(SkinData, FOwnerWasOpaque);
+            RestoreOwnerOpacity(SkinData);
             break;
         case scGetCaptionOrManager:
             Message.Result = CaptionRect().Height();

@@ -40,7 +40,4 @@ private:
     // The part of the parent's background under R of the window, copied into R of the cache.
     void FillFromParent(const TRect& R);
     void SelectFont();
-
-    // The owner control was opaque before the skin came: it stays so when the skin goes.
-    bool FOwnerWasOpaque = false;
 };

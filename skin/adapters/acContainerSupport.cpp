@@ -77,19 +77,22 @@ void PaintSectionOver(int SkinIndex, TsSkinManager* Manager, TBitmap* Bmp, const
     PaintSkinItem(SkinIndex, "", info, -1, -1, Manager, Bmp, R.TopLeft(), R, State, true);
 }
 
-bool OwnerIsOpaque(const TsCommonData* SkinData) {
+void KeepOwnerOpacity(TsCommonData* SkinData) {
     TControl* owner = SkinData ? SkinData->OwnerControl() : nullptr;
-    return owner && owner->ControlStyle().Contains(csOpaque);
+    if (owner && !SkinData->OwnerOwnOpacity)
+        SkinData->OwnerOwnOpacity = owner->ControlStyle().Contains(csOpaque);
 }
 
-void RestoreOwnerOpacity(const TsCommonData* SkinData, bool Opaque) {
+void RestoreOwnerOpacity(TsCommonData* SkinData) {
     TControl* owner = SkinData ? SkinData->OwnerControl() : nullptr;
-    if (!owner)
+    if (!owner || !SkinData->OwnerOwnOpacity || owner->Destroying())
         return;
     TControlStyle style = owner->ControlStyle();
-    if (Opaque)
+    if (*SkinData->OwnerOwnOpacity)
         style.Include(csOpaque);
     else
         style.Exclude(csOpaque);
     owner->SetControlStyle(style);
+    // The next adapter finds the control as it is now.
+    SkinData->OwnerOwnOpacity.reset();
 }

@@ -28,7 +28,9 @@ TColor ColorBelow(const TCacheInfo& Info, HWND Wnd);
 // a see-through section shows that picture, an opaque one covers it with its colour and frame.
 void PaintSectionOver(int SkinIndex, TsSkinManager* Manager, TBitmap* Bmp, const TRect& R, int State, TBitmap* Below,
                       const TPoint& BelowPos);
-// Whether the skin data's owner control paints its whole area itself (false without an owner control).
-bool OwnerIsOpaque(const TsCommonData* SkinData);
-// Gives the skin data's owner control back the opacity it had before the skin came.
-void RestoreOwnerOpacity(const TsCommonData* SkinData, bool Opaque);
+// Notes whether the skin data's owner control paints its whole area itself, unless that is noted already.
+void KeepOwnerOpacity(TsCommonData* SkinData);
+// Gives the skin data's owner control back the opacity it had before the skin came: when the skin goes, and when
+// the control's window goes while the control stays (a rebuild), so that the adapter of the new window notes the
+// control's own opacity and not the one the skin gave it.
+void RestoreOwnerOpacity(TsCommonData* SkinData);

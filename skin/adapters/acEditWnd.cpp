@@ -26,12 +26,6 @@ bool IsSkinCommand(const TMessage& M, TacSkinCommand Command) {
     return M.Msg == SM_QUORVEXCMD && SkinCmdOf(M.WParam) == Command;
 }
 
-// Posted to itself by an edit whose painting was held back while the forms were locked.
-UINT HeldRepaintMessage() {
-    static const UINT message = RegisterWindowMessageW(L"BrimletHeldRepaint");
-    return message;
-}
-
 }  // namespace
 
 // --- TacBaseWnd ---
@@ -208,20 +202,7 @@ void TacEditWnd::PrintWindow(HDC DC) {
     SendMessageW(CtrlHandle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(DC), PRF_CLIENT | PRF_ERASEBKGND);
 }
 
-void TacEditWnd::RepaintAfterLock() {
-    if (!FRepaintPosted) FRepaintPosted = PostMessageW(CtrlHandle, HeldRepaintMessage(), 0, 0) != 0;
-}
-
 void TacEditWnd::WndProc(TMessage& Message) {
-    if (Message.Msg == HeldRepaintMessage() && HeldRepaintMessage()) {
-        // What was held back is painted with the look the window has now; the lock may still be on.
-        FRepaintPosted = false;
-        if (FormsLocked())
-            RepaintAfterLock();
-        else if (PaintsSkinned())
-            RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-        return;
-    }
     if (!PaintsSkinned()) {
         TacBaseWnd::WndProc(Message);
         return;
@@ -240,7 +221,7 @@ void TacEditWnd::WndProc(TMessage& Message) {
             if (!visible) break;
             // While the forms are held for a skin change, the frame of the old skin or the new would only flash.
             if (FormsLocked()) {
-                RepaintAfterLock();
+                RepaintWhenUnlocked(CtrlHandle);
                 Message.Result = 0;
                 return;
             }
@@ -268,7 +249,7 @@ void TacEditWnd::WndProc(TMessage& Message) {
             if (!ParamsChanged) SetSkinParams();
             // A system that composes windows keeps what a held window erases: only the fade's picture is erased.
             if (acWinMajorVersion >= 6 && FormsLocked() && !IsPrintDC(reinterpret_cast<HDC>(Message.WParam))) {
-                RepaintAfterLock();
+                RepaintWhenUnlocked(CtrlHandle);
                 Message.Result = 1;
                 return;
             }
@@ -276,7 +257,7 @@ void TacEditWnd::WndProc(TMessage& Message) {
         case WM_PAINT:
             if (!visible) break;
             if (SkinData->NeedsRepaint() || (FormsLocked() && !acPaintingDC)) {
-                if (!SkinData->NeedsRepaint()) RepaintAfterLock();
+                if (!SkinData->NeedsRepaint()) RepaintWhenUnlocked(CtrlHandle);
                 PAINTSTRUCT ps;
                 BeginPaint(CtrlHandle, &ps);
                 EndPaint(CtrlHandle, &ps);

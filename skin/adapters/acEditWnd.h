@@ -60,11 +60,6 @@ protected:
     // The whole frame and background repaint, in the order the skin commands ask for it.
     void PrepareCache(bool SolidBG, bool WithParentBG);
 
-private:
-    // Painting held back while the forms are locked comes once they are let go, by a message the window posts
-    // itself (the lock ends inside a call, before the message loop runs again).
-    void RepaintAfterLock();
-    bool FRepaintPosted = false;
 };
 
 // The class library's grids and other makers' grids: their colours by published name.

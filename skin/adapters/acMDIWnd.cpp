@@ -147,7 +147,13 @@ void TacMDIWnd::WndProc(TMessage& Message) {
                 }
                 break;
             case WM_PAINT:
-                if (acAnimInProgress && PaintsMDI()) return;
+                if (acAnimInProgress && PaintsMDI()) {
+                    // Validated now and painted once the lock ends: an invalid window would have every message
+                    // loop that runs under the lock take its WM_PAINT again and again.
+                    ValidateRect(CtrlHandle, nullptr);
+                    RepaintWhenUnlocked(CtrlHandle);
+                    return;
+                }
                 break;
             case WM_ERASEBKGND:
                 if (Message.WParam && PaintsMDI()) {

@@ -43,7 +43,7 @@ TWinControl* TacPanelWnd::Owner() const { return dynamic_cast<TWinControl*>(Skin
 
 void TacPanelWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASkinManager,
                        const std::string& SkinSection, bool Repaint) {
-    FOwnerWasOpaque = OwnerIsOpaque(ASkinData);
+    KeepOwnerOpacity(ASkinData);
     TacMainWnd::Init(AHandle, ASkinData, ASkinManager, SkinSection, Repaint);
     if (auto* panel = dynamic_cast<TCustomPanel*>(SkinData->OwnerControl()))
         SkinData->SetSkinSection(
@@ -111,6 +111,8 @@ void TacPanelWnd::PaintBorder(HDC DC) {
 }
 
 void TacPanelWnd::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_DESTROY)
+        RestoreOwnerOpacity(SkinData);
     TWinControl* owner = Owner();
     bool container = owner && owner->ControlStyle().Contains(csAcceptsControls);
     if (container && SkinActive()) {
@@ -124,7 +126,7 @@ void TacPanelWnd::WndProc(TMessage& Message) {
                 break;
             case scRemoveSkin:
                 SkinData->SkinIndex = -1;
-                RestoreOwnerOpacity(SkinData, FOwnerWasOpaque);
+                RestoreOwnerOpacity(SkinData);
                 TacMainWnd::WndProc(Message);
                 return;
             case scRepaintHeld:

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TControl;
@@ -122,6 +123,8 @@ public:
     bool HalfVisible = true;
     // The control-type code; it chooses the default section.
     int COC = 0;
+    // Whether the owner control was opaque before an adapter made it so; none while no adapter has changed it.
+    std::optional<bool> OwnerOwnOpacity;
     bool Focused = false;
     bool MouseAbove = false;
     // Bit 0: the control paints without a cache bitmap (a solid background that is the same everywhere).

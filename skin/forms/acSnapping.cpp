@@ -27,7 +27,7 @@ bool XorDrawn = false;
 TRect XorDrawnRect;
 TPoint XorOrigin;
 
-void PolylineFrame(const TRect& R) {
+void DrawXorFrame(const TRect& R) {
     // A closed outline through the corner pixels: right and bottom are exclusive, so the last column and row inside.
     const POINT pts[5] = {{R.left, R.top},
                           {R.right - 1, R.top},
@@ -38,7 +38,7 @@ void PolylineFrame(const TRect& R) {
 }
 
 void ToggleFrame() {
-    PolylineFrame(XorDrawnRect);
+    DrawXorFrame(XorDrawnRect);
     XorDrawn = !XorDrawn;
 }
 

@@ -164,7 +164,12 @@ public:
     const std::string& MenuLineSkin() const { return FMenuLineSkin; }
     void SetMenuLineSkin(const std::string& Value) { FMenuLineSkin = Value; }
     TsResizeMode ResizeMode() const { return FResizeMode; }
-    void SetResizeMode(TsResizeMode Value) { FResizeMode = Value; }
+    void SetResizeMode(TsResizeMode Value) {
+        // A frame that follows the mouse now would be left on the screen: nothing ends it outside rmBorder.
+        if (Value != rmBorder)
+            AbandonXorFrame();
+        FResizeMode = Value;
+    }
     bool ScreenSnap() const { return FScreenSnap; }
     void SetScreenSnap(bool Value) { FScreenSnap = Value; }
     int SnapBuffer() const { return FSnapBuffer; }

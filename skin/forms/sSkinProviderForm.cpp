@@ -660,6 +660,8 @@ bool TsSkinProvider::UnskinnedCommand(TMessage& Message) {
 }
 
 void TsSkinProvider::RemoveSkin(TMessage& Message) {
+    // Without the skin no message of the form reaches the frame's handlers: a frame that follows the mouse goes now.
+    AbandonXorFrame();
     HWND wnd = FForm && FForm->HandleAllocated() ? FForm->Handle() : nullptr;
     SetDwmNcPolicy(wnd, false);
     FDwmDone = false;

@@ -3,10 +3,19 @@
 #include "ContentFixture.h"
 #include "VirtualTreeDouble.h"
 
+#include "classlib/runtime/Finally.h"
 #include "classlib/visual/ExtCtrls.h"
 #include "skin/adapters/acEditWnd.h"
 #include "skin/adapters/acMDIWnd.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/forms/sSkinProvider.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -24,7 +33,94 @@ protected:
     }
 };
 
+// Ends the program with Message when it is not let go within Seconds: a message loop that never returns would
+// otherwise hold the whole test program until its time runs out.
+class TWatchdog {
+public:
+    TWatchdog(int Seconds, const char* Message)
+        : FThread([this, Seconds, Message] {
+              std::unique_lock<std::mutex> lock(FMutex);
+              if (!FDone.wait_for(lock, std::chrono::seconds(Seconds), [this] { return FLetGo; })) {
+                  std::fprintf(stderr, "%s\n", Message);
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          }) {}
+    ~TWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FLetGo = true;
+        }
+        FDone.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FLetGo = false;
+    std::thread FThread;
+};
+
+TsSkinProvider* AddProvider(TForm* Form) {
+    auto* provider = new TsSkinProvider(Form);
+    provider->AfterConstruction();
+    Form->AfterConstruction();
+    return provider;
+}
+
 }  // namespace
+
+// A form's first show holds the painting of every skinned window until its fade is done, and the form's OnShow runs
+// inside that. An OnShow that runs the message loop returns all the same, while a skinned edit and the client of a
+// skinned MDI form elsewhere wait to be painted, and both are painted afterwards.
+TEST_F(ContentAdapters, AnOnShowThatRunsTheMessageLoopReturnsAndWhatWaitedIsPaintedAfterwards) {
+    ASSERT_TRUE(Manager->AnimEffects()->FormShow()->Active());
+    Manager->ThirdLists(0)->SetText("TEdit");
+    auto* other = new TfrmContentTest(nullptr);
+    auto freeOther = Finally([&] { other->Free(); });
+    other->SetFormStyle(fsMDIForm);
+    other->SetPosition(poDesigned);
+    other->SetBounds(480, 40, 300, 220);
+    auto* edit = new TEdit(other);
+    edit->SetParent(other);
+    edit->SetAlign(alTop);
+    edit->SetHeight(30);
+    AddProvider(other);
+    other->Show();
+    Settle();
+    ASSERT_TRUE(dynamic_cast<TacEditWnd*>(GetAdapterOfWnd(edit->Handle())));
+    ASSERT_TRUE(dynamic_cast<TacMDIWnd*>(GetAdapterOfWnd(other->ClientHandle())));
+    ASSERT_GT(CountOf(ScreenCopyOf(edit->Handle()).get(), FlatFrameColor("EDIT", 0)), 100);
+
+    auto* main = new TfrmContentTest(nullptr);
+    auto freeMain = Finally([&] { main->Free(); });
+    main->SetPosition(poDesigned);
+    main->SetBounds(40, 40, 400, 300);
+    AddProvider(main);
+    int shows = 0;
+    bool held = false;
+    main->OnShow = [&](TObject*) {
+        held = acAnimInProgress;
+        // Something the application does makes the other form repaint its edit and its client.
+        RedrawWindow(edit->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+        RedrawWindow(other->ClientHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+        Application->ProcessMessages();
+        ++shows;
+    };
+    {
+        TWatchdog watchdog(20, "An OnShow that runs the message loop never returned");
+        main->Show();
+    }
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(acAnimInProgress);
+    Settle();
+    RECT waiting;
+    EXPECT_FALSE(GetUpdateRect(other->ClientHandle(), &waiting, FALSE));
+    EXPECT_FALSE(GetUpdateRect(edit->Handle(), &waiting, FALSE));
+    EXPECT_GT(CountOf(ScreenCopyOf(edit->Handle()).get(), FlatFrameColor("EDIT", 0)), 100);
+}
 
 TEST_F(ContentAdapters, AVirtualTreeKeepsNoPainterOfAnAdapterThatWentWithItsProvider) {
     Manager->ThirdLists(12)->SetText("TVirtualExplorerTree");

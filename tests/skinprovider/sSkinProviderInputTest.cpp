@@ -1047,4 +1047,43 @@ TEST_F(SkinProviderInput, AnXorFrameEndsWhenAMessageBoxTakesTheMouseOrEscIsPress
     EXPECT_EQ(WindowBounds(wnd), TRect(220, 210, 520, 410));
 }
 
+// The skin may go, or the application turn the frame off, while a frame follows the mouse: the outline goes with
+// it at once, the desktop is given back, and the form stays where it was.
+TEST_F(SkinProviderInput, AnXorFrameGoesWithTheSkinOrTheBorderResizeMode) {
+    TsSkinProvider* provider =
+        SkinnedForm(200, 200, 300, 200, [](TfrmInput*, TsSkinProvider* p) { p->SetResizeMode(rmBorder); });
+    HWND wnd = provider->Form()->Handle();
+    const TRect area(150, 150, 750, 650);
+    for (bool removeSkin : {false, true}) {
+        SCOPED_TRACE(removeSkin ? "skin removed" : "resize mode standard");
+        SetForegroundWindow(wnd);
+        Pump(200);
+        auto before = ScreenCopy(area);
+        {
+            HeldDrag drag({{300, 212}, {301, 213}, {361, 243}});
+            ASSERT_TRUE(XorActive);
+            if (removeSkin)
+                Manager->SetActive(false);
+            else
+                provider->SetResizeMode(rmStandard);
+            Pump(300);
+            EXPECT_FALSE(XorActive);
+            EXPECT_NE(GetCapture(), wnd);
+            // The outline's right edge would run down this column, outside the form.
+            auto during = ScreenCopy(area);
+            EXPECT_EQ(ChangedInColumn(before.get(), during.get(), 559 - area.left, 260 - area.top, 430 - area.top), 0);
+            drag.Release();
+        }
+        Pump(300);
+        EXPECT_FALSE(XorActive);
+        EXPECT_EQ(WindowBounds(wnd), TRect(200, 200, 500, 400));
+        auto after = ScreenCopy(area);
+        EXPECT_EQ(ChangedInColumn(before.get(), after.get(), 559 - area.left, 260 - area.top, 430 - area.top), 0);
+        // The next round starts from a skinned form with the frame on.
+        Manager->SetActive(true);
+        provider->SetResizeMode(rmBorder);
+        Pump(300);
+    }
+}
+
 }  // namespace

@@ -809,6 +809,44 @@ TEST_F(SkinProvider, AttachesAdaptersToTheChildrenAndGivesThemBack) {
     EXPECT_EQ(GetWindowLongPtrA(edit->Handle(), GWLP_WNDPROC), editProcedure);
 }
 
+// A group box of the class library is erased under its children; the skin makes it opaque while it paints it. Its
+// window rebuilt while skinned gets a new adapter, and that must not take the skin's opacity for the box's own.
+TEST_F(SkinProvider, AGroupBoxRebuiltWhileSkinnedIsSeeThroughAgainWhenTheSkinGoes) {
+    LoadSkin();
+    Manager->ThirdLists(6)->SetText("TGroupBox");
+    TForm* form = MakeForm(bsSizeable);
+    auto* group = new TGroupBox(form);
+    group->SetParent(form);
+    group->SetBounds(20, 20, 150, 100);
+    group->SetCaption("Group");
+    ASSERT_FALSE(group->ControlStyle().Contains(csOpaque));
+    AddProvider(form);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    Settle();
+    ASSERT_EQ(SendMessageA(group->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 1);
+    ASSERT_TRUE(group->ControlStyle().Contains(csOpaque));
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        HWND old = group->Handle();
+        group->RecreateWnd();
+        group->HandleNeeded();
+        Settle(100);
+        ASSERT_NE(group->Handle(), old);
+        ASSERT_EQ(SendMessageA(group->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 1) << rebuild;
+    }
+    Manager->SetActive(false);
+    Settle(100);
+    EXPECT_EQ(SendMessageA(group->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 0);
+    EXPECT_FALSE(group->ControlStyle().Contains(csOpaque));
+    // The next skin finds the box as it is now, and gives it back so again.
+    Manager->SetActive(true);
+    Settle(100);
+    EXPECT_TRUE(group->ControlStyle().Contains(csOpaque));
+    Manager->SetActive(false);
+    Settle(100);
+    EXPECT_FALSE(group->ControlStyle().Contains(csOpaque));
+}
+
 TEST_F(SkinProvider, KeepsTheRegionOfAWindowThatAnswersForItsOwn) {
     LoadSkin();
     TForm* form = MakeForm(bsSizeable);
