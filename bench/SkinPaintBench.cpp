@@ -3,8 +3,9 @@
 // masked, texture tiling), then every way PaintSkinItem paints a section: a colour, a texture tiled, stretched,
 // masked, laid over or a picture, gradients of rows, columns and triangles, alone and mixed with a texture in one
 // pass or through a work bitmap, partly covering percents, transparency from 1 to 100 over a parent's picture,
-// and many small masked frames; at every pixel-loop level the processor has, down to SSE2 alone. Then the peak
-// working set. Run it under Wine (or Windows): skinpaint_bench.exe [rounds [part of a row's name]]
+// and many small masked frames; and the first paint of a stretched texture or triangle gradient of a size (what
+// the painter keeps given back first) against the system's stretch or triangles alone; at every pixel-loop level
+// the processor has, down to SSE2 alone. Each figure with the peak working set so far and what the painter keeps. Run it under Wine (or Windows): skinpaint_bench.exe [rounds [part of a row's name]]
 #include <windows.h>
 
 #include <psapi.h>
@@ -19,6 +20,7 @@
 
 #include "bench/BenchClock.h"
 #include "skin/engine/acFastPixels.h"
+#include "skin/engine/acPaintCache.h"
 #include "skin/engine/sGraphUtils.h"
 #include "skin/engine/sSkinManager.h"
 
@@ -47,6 +49,13 @@ Timing BestMs(int rounds, const std::function<void()>& f, const std::function<vo
         best.ms = std::min(best.ms, (t2 - t1) * 1000);
     }
     return best;
+}
+
+double PeakWorkingSetMB() {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
 void Fill(TBitmap* b, uint32_t seed) {
@@ -185,6 +194,8 @@ int main(int argc, char** argv) {
     const int transparent100 = transparentForm("TRANSPARENT100", 100);
     const int buttons = addSection(sectionOf("BUTTON", 0, 0));
     addMask(button, "BUTTON", "BORDERSMASK");
+    // As every load ends: the images each section finds along its parents are resolved once.
+    manager.InitConstantIndexes();
     GdiFlush();
 
     auto blt = [&] {
@@ -206,6 +217,34 @@ int main(int argc, char** argv) {
     struct Row {
         const char* name;
         std::function<void()> paint, reference;
+    };
+    // The first paint of a size, when what is kept from the last paint is given back first, against the system's
+    // own call that the painting makes (HALFTONE stretch, triangle gradient) alone on the same area.
+    auto firstPaint = [&](int section) {
+        return [&, section] {
+            acReleasePaintCaches();
+            item(section)();
+        };
+    };
+    auto halftone = [&] {
+        int old = SetStretchBltMode(ddc, HALFTONE);
+        SetBrushOrgEx(ddc, 0, 0, nullptr);
+        StretchBlt(ddc, 0, 0, W, H, manager.MasterBitmap->Canvas()->Handle(), texture.R.left, texture.R.top,
+                   texture.R.Width(), texture.R.Height(), SRCCOPY);
+        SetStretchBltMode(ddc, old);
+        GdiFlush();
+    };
+    auto triangleFill = [&] {
+        const LONG corners[5][2] = {{0, 0}, {W / 2, H / 2}, {W, 0}, {W, H}, {0, H}};
+        TRIVERTEX v[5];
+        for (int i = 0; i < 5; ++i) {
+            const TColor c = triangles[0].Color1;
+            v[i] = {corners[i][0], corners[i][1], static_cast<COLOR16>((c & 0xFF) << 8),
+                    static_cast<COLOR16>(((c >> 8) & 0xFF) << 8), static_cast<COLOR16>(((c >> 16) & 0xFF) << 8), 0};
+        }
+        GRADIENT_TRIANGLE t[4] = {{0, 1, 2}, {1, 2, 3}, {0, 1, 4}, {4, 1, 3}};
+        GradientFill(ddc, v, 5, t, 4, GRADIENT_FILL_TRIANGLE);
+        GdiFlush();
     };
     auto blend = [&] {
         acFastSum24.Attach(src.get(), dst.get());
@@ -259,6 +298,11 @@ int main(int argc, char** argv) {
         {"PaintSkinItem, form 100 % transparent", item(transparent100, parent), blt},
         // Against as many BitBlts of the same small pieces.
         {"PaintSkinItem, 1440 buttons of 60 x 24", manyButtons, bltPieces},
+        // Against the system's call alone.
+        {"first stretched, against HALFTONE alone", firstPaint(stretch), halftone},
+        {"first stretched + rows, HALFTONE alone", firstPaint(stretchMix), halftone},
+        {"first triangles, against GradientFill alone", firstPaint(gradTriangles), triangleFill},
+        {"first tiled + triangles, GradientFill alone", firstPaint(trianglesMix), triangleFill},
     };
     // The loops as this processor runs them, then each narrower level it has, down to SSE2 alone (as an older
     // processor would run them). A name given measures only the rows whose names hold it (for a profiler).
@@ -270,19 +314,18 @@ int main(int argc, char** argv) {
         acPixelLoops = level;
         std::printf("%d x %d pixels, best of %d rounds, %s blending loops\n", W, H, rounds,
                     level == plAVX2 ? "AVX2" : level == plSSSE3 ? "SSSE3" : "SSE2");
-        std::printf("  %-42s %8s   %s\n", "", "", "BitBlt SRCCOPY of the same area in the same rounds");
+        std::printf("  %-42s %8s   %s\n", "", "", "BitBlt SRCCOPY of the same area in the same rounds (or as named)");
         for (const Row& row : table) {
             if (!only.empty() && std::string(row.name).find(only) == std::string::npos)
                 continue;
             Timing t = BestMs(rounds, row.paint, row.reference);
-            std::printf("  %-42s %8.2f ms  %8.2f ms  %5.2f x\n", row.name, t.ms, t.referenceMs, t.ms / t.referenceMs);
+            std::printf("  %-42s %8.2f ms  %8.2f ms  %6.2f x   peak working set %.1f MB, kept %.1f MB\n", row.name,
+                        t.ms, t.referenceMs, t.ms / t.referenceMs, PeakWorkingSetMB(),
+                        static_cast<double>(acKeptPaintPixels()) * 3 / (1024.0 * 1024.0));
             std::fflush(stdout);
         }
     }
     acPixelLoops = widest;
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    std::printf("peak working set %.1f MB\n", static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0));
+    std::printf("peak working set %.1f MB\n", PeakWorkingSetMB());
     return 0;
 }

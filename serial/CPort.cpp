@@ -307,6 +307,7 @@ const DWORD CalmPeriodMs = 1000;
 const DWORD QuietWatchMs = 200;        // ...and afterwards
 const DWORD RoundEveryMs = 1000;       // the longest time without asking the device with a wait, near activity...
 const DWORD QuietRoundEveryMs = 10000;  // ...and when all is quiet
+const DWORD HeldWaitMs = 100;           // a wait held this long before it reported shows a device that keeps them
 
 }  // namespace
 
@@ -438,6 +439,12 @@ void TComThread::Execute() {
                     break;
                 }
                 received = GetOverlappedResult(FHandle, &overlapped, &bytes, FALSE) != FALSE;
+                // A wait held for a while that then reports events shows a device that keeps its waits; one that
+                // drops them (Wine on a pseudo-terminal, within milliseconds) never counts as such again.
+                if (!received || mask == 0)
+                    FWaitsDropped = true;
+                else if (GetTickCount() - FLastRound >= HeldWaitMs)
+                    FWaitsHold = true;
             } else if (error == ERROR_NOT_SUPPORTED && (FMask & ModemEventMask)) {
                 // The device has no modem lines to watch (a pseudo-terminal): wait for everything else.
                 FMask &= ~ModemEventMask;
@@ -452,17 +459,17 @@ void TComThread::Execute() {
             Dispatch(MaskToComEvents(mask));
             continue;
         }
-        if (held && (!received || mask == 0))
-            FWaitsHold = false;  // the device drops pending waits (Wine on a pseudo-terminal)
-        if (received && mask != 0 && FWaitsHold) {
+        if (received && mask != 0 && WaitsHold()) {
             // Only bytes already announced: a device that keeps an arrival for the next wait reported what came
             // while the last batch was handed out. Its next wait waits for what is new, line and modem events
             // included, as they happen. A device whose next wait returns at once again reports what its queue
             // holds, not what arrives: waiting again would spin.
             if (held)
                 FNothingNewInARow = 0;
-            if (++FNothingNewInARow < 2)
+            if (++FNothingNewInARow < 2) {
+                FWatching = false;
                 continue;
+            }
         }
         FNothingNewInARow = 0;
         // A failed or cancelled wait, or one that reported nothing new (waiting again would return at once):
@@ -489,7 +496,7 @@ TComThread::TWatchResult TComThread::Watch(TComEvents& News) {
         DWORD quiet = now - FLastActivity;
         // A device that holds its waits costs nothing while one waits: the seldomer rounds are for those that drop
         // them.
-        if (now - FLastRound >= (quiet < CalmPeriodMs || FWaitsHold ? RoundEveryMs : QuietRoundEveryMs))
+        if (now - FLastRound >= (quiet < CalmPeriodMs || WaitsHold() ? RoundEveryMs : QuietRoundEveryMs))
             return TWatchResult::Round;
         if (!lookNow) {
             DWORD interval = quiet < QuickPeriodMs ? QuickWatchMs : quiet < CalmPeriodMs ? CalmWatchMs : QuietWatchMs;

@@ -344,8 +344,11 @@ private:
     // A batch was just handed out: its handlers may have read the queue, and what came meanwhile is looked for at
     // once (a stream is read at the device's pace, not at the pace of the looks).
     bool FLookAtOnce = false;
-    // False once the device has dropped a pending wait: its waits cannot be relied on to report events.
-    bool FWaitsHold = true;
+    // Whether the device's waits report its events as they happen: it held one for a while until events came,
+    // and never dropped one.
+    bool WaitsHold() const { return FWaitsHold && !FWaitsDropped; }
+    bool FWaitsHold = false;
+    bool FWaitsDropped = false;
     int FNothingNewInARow = 0;  // waits in a row that reported only bytes already announced
     DWORD FLastActivity = 0;  // when something last happened on the line (tick count)
     DWORD FLastRound = 0;     // when the thread last asked the device with a wait

@@ -649,6 +649,43 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
         Changed();
         return;
     }
+    const int bits = BitsOf(format);
+    if (FHandleType == bmDIB && bits >= 16 && (Empty() || (FBits && FPixelFormat == format))) {
+        // Pixels of 15 bits and more are made straight in their own format: the new area white, the kept part
+        // copied row by row. A work bitmap of a screen's size is made on a paint's path, where a round trip of
+        // every pixel through 32 bits costs more than the painting.
+        Image img = MakeImage(AWidth, AHeight, format, FColors);
+        const int pixelBytes = bits / 8;
+        const size_t rowBytes = static_cast<size_t>(AWidth) * pixelBytes;
+        // White as the 32-bit round trip writes it: 0x00FFFFFF, the top byte clear; five bits a channel leave
+        // the top bit of a 15-bit pixel clear.
+        const uint8_t white[4] = {0xFF, static_cast<uint8_t>(format == pf15bit ? 0x7F : 0xFF), 0xFF, 0x00};
+        uint8_t* first = img.Row(0);
+        std::memcpy(first, white, pixelBytes);
+        for (size_t done = pixelBytes; done < rowBytes; done *= 2)
+            std::memcpy(first + done, first, std::min(done, rowBytes - done));
+        int keptRows = 0;
+        size_t keptBytes = 0;
+        if (!Empty()) {
+            FreeContext();
+            GdiFlush();
+            keptRows = std::min(AHeight, FHeight);
+            keptBytes = static_cast<size_t>(std::min(AWidth, FWidth)) * pixelBytes;
+        }
+        for (int y = AHeight - 1; y >= 0; --y) {
+            uint8_t* row = img.Row(y);
+            if (y < keptRows) {
+                std::memcpy(row, FBits + static_cast<ptrdiff_t>(FTopDown ? y : FHeight - 1 - y) * FStride, keptBytes);
+                if (keptBytes < rowBytes && y > 0)  // row 0 is the white row itself
+                    std::memcpy(row + keptBytes, first + keptBytes, rowBytes - keptBytes);
+            } else if (y > 0) {
+                std::memcpy(row, first, rowBytes);
+            }
+        }
+        Adopt(std::move(img));
+        Changed();
+        return;
+    }
     std::vector<uint32_t> pixels(static_cast<size_t>(AWidth) * AHeight, 0x00FFFFFF);
     if (!Empty()) {
         std::vector<uint32_t> old = Pixels32();

@@ -92,8 +92,10 @@ void TacCheckBoxWnd::WndProc(TMessage& Message) {
         if (IsWindowVisible(CtrlHandle)) {
             // The button would draw its own look at once: its redraw is held while it changes.
             SendMessageW(CtrlHandle, WM_SETREDRAW, 0, 0);
-            TacMainWnd::WndProc(Message);
-            SendMessageW(CtrlHandle, WM_SETREDRAW, 1, 0);
+            {
+                auto redraw = Finally([&] { SendMessageW(CtrlHandle, WM_SETREDRAW, 1, 0); });
+                TacMainWnd::WndProc(Message);
+            }
             SendMessageW(CtrlHandle, WM_PAINT, 0, 0);
             return;
         }

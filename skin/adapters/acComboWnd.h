@@ -65,6 +65,9 @@ protected:
     // A dropped list holds the capture for its combo, which closes it by a click outside; only a simple combo's
     // list gives it up after a press on its bars.
     bool ReleasesCaptureAfterPress() const override { return Captured; }
+    // A simple combo's list takes any button up for the choice of the item there: the end of a press on its bar
+    // is not one.
+    bool PassesButtonUpAfterPress() const override { return !Captured; }
 
 private:
     void PrepareListCache();

@@ -99,6 +99,47 @@ void TacMDIWnd::PaintClientEdge(HDC DC) {
     }
 }
 
+void TacMDIWnd::PrintClient(HDC DC, LPARAM Flags) {
+    int saved = SaveDC(DC);
+    auto restore = Finally([&] { RestoreDC(DC, saved); });
+    if (Flags & PRF_NONCLIENT) {
+        PaintClientEdge(DC);
+        PaintScrollBars(this, CtrlHandle, DC);
+    }
+    RECT window, client;
+    GetWindowRect(CtrlHandle, &window);
+    GetClientRect(CtrlHandle, &client);
+    POINT origin{0, 0};
+    ClientToScreen(CtrlHandle, &origin);
+    OffsetViewportOrgEx(DC, origin.x - window.left, origin.y - window.top, nullptr);
+    IntersectClipRect(DC, 0, 0, client.right, client.bottom);
+    if ((Flags & (PRF_CLIENT | PRF_ERASEBKGND)) && !ActiveChildMaximized())
+        PaintClientArea(DC);
+    if (!(Flags & PRF_CHILDREN))
+        return;
+    HWND top = GetWindow(CtrlHandle, GW_CHILD);
+    for (HWND child = top ? GetWindow(top, GW_HWNDLAST) : nullptr; child; child = GetWindow(child, GW_HWNDPREV)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, CtrlHandle, reinterpret_cast<POINT*>(&r), 2);
+        int inner = SaveDC(DC);
+        OffsetViewportOrgEx(DC, r.left, r.top, nullptr);
+        // A child shaped by a region shows what lies below outside it, as on the screen.
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        if (GetWindowRgn(child, region) != ERROR) {
+            POINT at{0, 0};
+            LPtoDP(DC, &at, 1);
+            OffsetRgn(region, at.x, at.y);
+            ExtSelectClipRgn(DC, region, RGN_AND);
+        }
+        DeleteObject(region);
+        SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(DC), Flags);
+        RestoreDC(DC, inner);
+    }
+}
+
 void TacMDIWnd::RepaintCoveringControls() {
     if (!Form || !Form->HandleAllocated()) return;
     std::vector<TControl*> controls = Provider->CoveringControls();
@@ -152,6 +193,13 @@ void TacMDIWnd::WndProc(TMessage& Message) {
                     // loop that runs under the lock take its WM_PAINT again and again.
                     ValidateRect(CtrlHandle, nullptr);
                     RepaintWhenUnlocked(CtrlHandle);
+                    return;
+                }
+                break;
+            case WM_PRINT:
+                if (Message.WParam && PaintsMDI()) {
+                    PrintClient(reinterpret_cast<HDC>(Message.WParam), Message.LParam);
+                    Message.Result = 0;
                     return;
                 }
                 break;

@@ -52,6 +52,9 @@ public:
     void PaintClientArea(HDC DC);
     // The 2-pixel client edge into a window DC.
     void PaintClientEdge(HDC DC);
+    // The client window as the screen shows it, into a DC whose origin is the client window's top-left: its edge
+    // and bars, its area, and (PRF_CHILDREN in Flags) its children at their places, the lowest first.
+    void PrintClient(HDC DC, LPARAM Flags);
 
 private:
     bool PaintsMDI() const;

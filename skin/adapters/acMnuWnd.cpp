@@ -10,10 +10,42 @@
 bool acMenuActive = false;
 bool acPopupFrameSkinned = true;
 
+namespace {
+
+// The window that opened the menu the popup-menu window Wnd shows: the owner of the thread's running menu loop,
+// or, before the loop has begun (the first window of a popup menu is made and shown first), the window's owner.
+HWND MenuOwnerOf(HWND Wnd) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(Wnd, nullptr), &info) && info.hwndMenuOwner)
+        return info.hwndMenuOwner;
+    return GetWindow(Wnd, GW_OWNER);
+}
+
+bool SkinnedWindow(HWND Wnd) {
+    HWND root = Wnd ? GetAncestor(Wnd, GA_ROOT) : nullptr;
+    return root && GetSkinCmdBool(root, scIsSkinned);
+}
+
+}  // namespace
+
 void TacMnuWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASkinManager, const std::string& SkinSection,
                      bool Repaint) {
     TacScrollWnd::Init(AHandle, ASkinData, ASkinManager, SkinSection, Repaint);
     Erased = 0;
+}
+
+bool TacMnuWnd::LoopSkinned() {
+    // The menu-active flag goes with the first menu window that closes; the loop's owner stays what it was.
+    if (acMenuActive)
+        return true;
+    if (!FLoopSkinned) {
+        HWND owner = MenuOwnerOf(CtrlHandle);
+        if (!owner)
+            return false;
+        FLoopSkinned = SkinnedWindow(owner);
+    }
+    return *FLoopSkinned;
 }
 
 void TacMnuWnd::PrepareCache() {
@@ -68,7 +100,10 @@ void TacMnuWnd::WndProc(TMessage& Message) {
         }
         return;
     }
-    if (!acMenuActive || Destroyed || !SkinData) {
+    // A window shown again may show another loop's menu.
+    if (Message.Msg == WM_SHOWWINDOW)
+        FLoopSkinned.reset();
+    if (Destroyed || !SkinData || !LoopSkinned()) {
         TacScrollWnd::WndProc(Message);
         return;
     }

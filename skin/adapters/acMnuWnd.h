@@ -3,6 +3,8 @@
 // menu background and a 3-pixel skinned frame; the items themselves are drawn by the skinned menus.
 #include "acScrollBars.h"
 
+#include <optional>
+
 // Library-wide: a skinned form shows a menu (the form's provider sets it; a menu window that goes clears it).
 extern bool acMenuActive;
 // Library-wide: the skinned menus paint the popup frames.
@@ -19,4 +21,11 @@ public:
 
     // Set by skin command 14 while the window is visible: the background must be painted again.
     int Erased = 0;
+
+private:
+    // Whether the menu loop this window belongs to is one of a skinned window: every drop-down and submenu of a
+    // skinned form's menus, a menu the program opens for such a form, an edit's own context menu on it.
+    bool LoopSkinned();
+    // The answer for the window's present showing; none until the window that opened the menu is known.
+    std::optional<bool> FLoopSkinned;
 };

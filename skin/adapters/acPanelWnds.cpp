@@ -484,6 +484,17 @@ void TacSizerWnd::WndProc(TMessage& Message) {
     case WM_ERASEBKGND:
     case WM_NCPAINT:
         return;
+    case WM_NCLBUTTONDOWN:
+        if (Message.WParam == HTBOTTOMRIGHT) {
+            // The system would size the grip's own window: the window sized is the one the grip sits in.
+            HWND sized = GetAncestor(CtrlHandle, GA_ROOT);
+            if (sized && sized != CtrlHandle) {
+                SendMessageW(sized, WM_SYSCOMMAND, SC_SIZE | WMSZ_BOTTOMRIGHT, Message.LParam);
+                Message.Result = 0;
+                return;
+            }
+        }
+        break;
     default:
         break;
     }

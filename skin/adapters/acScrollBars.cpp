@@ -800,8 +800,11 @@ void TacScrollWnd::WndProc(TMessage& Message) {
         CallPrevWndProc(Message);
         return;
     case WM_LBUTTONUP:
-        if (T.PressedWnd == CtrlHandle && T.PressedPart != sbpNone)
+        if (T.PressedWnd == CtrlHandle && T.PressedPart != sbpNone) {
             EndPress(ClientToScreenPoint(CtrlHandle, Message.LParam));
+            if (!PassesButtonUpAfterPress())
+                return;
+        }
         CallPrevWndProc(Message);
         return;
     case WM_CAPTURECHANGED:

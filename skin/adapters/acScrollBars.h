@@ -72,6 +72,9 @@ protected:
     // Whether the end of a press on a bar gives the mouse capture up. A window that holds the capture for a
     // purpose of its own (a dropped combo list) keeps it.
     virtual bool ReleasesCaptureAfterPress() const { return true; }
+    // Whether the window hears of the button going up that ends a press on a bar. A window that takes any button
+    // up for a click of its own (a simple combo's list: a choice of the item there) does not.
+    virtual bool PassesButtonUpAfterPress() const { return true; }
 
 private:
     friend void UninitializeScrollAdapter(HWND, bool, bool, TacMainWnd*&);

@@ -408,13 +408,39 @@ void BlendColorRect(TBitmap* Bmp, TRect R, uint8_t Percent, TColor Color) {
             long long x = RoundDiv(static_cast<long long>(v) * Percent + colour[ch] * (100LL - Percent), 100);
             table[ch][v] = static_cast<uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x);
         }
+    if (R.right < R.left || R.bottom < R.top)
+        return;
+    // Sixteen bytes at a time: byte * P + colour * (100 - P) (at most 25500) divided by 100 as the high half of a
+    // product with 20972 shifted by 5, exact below 2^16 / 100 * 100; the remainder rounds it, ties to even. The
+    // colour's share repeats every three bytes and is laid out along the row once.
+    const int n = (R.right - R.left + 1) * 3;
+    static thread_local std::vector<uint16_t> keptShares;
+    keptShares.resize(std::max<size_t>(keptShares.size(), n + 16));
+    uint16_t* const shares = keptShares.data();  // found once: each use of a thread's own variable costs a call
+    for (int i = 0; i < n; ++i)
+        shares[i] = static_cast<uint16_t>(colour[i % 3] * (100 - std::min<int>(Percent, 100)));
+    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(Percent), magic = _mm_set1_epi16(20972);
+    const __m128i hundred = _mm_set1_epi16(100), fifty = _mm_set1_epi16(50), one = _mm_set1_epi16(1);
+    auto divide = [&](__m128i num) {
+        __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(num, magic), 5);
+        __m128i r = _mm_sub_epi16(num, _mm_mullo_epi16(q, hundred));
+        __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(q, one), one);
+        __m128i up = _mm_or_si128(_mm_cmpgt_epi16(r, fifty), _mm_and_si128(_mm_cmpeq_epi16(r, fifty), odd));
+        return _mm_sub_epi16(q, up);
+    };
     for (int y = R.top; y <= R.bottom; ++y) {
-        uint8_t* p = rows.At(R.left, y);
-        for (int x = R.left; x <= R.right; ++x, p += 3) {
-            p[0] = table[0][p[0]];
-            p[1] = table[1][p[1]];
-            p[2] = table[2][p[2]];
+        uint8_t* d = rows.At(R.left, y);
+        int i = 0;
+        for (; Percent <= 100 && i + 16 <= n; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), p),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + i)));
+            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), p),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + i + 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(divide(lo), divide(hi)));
         }
+        for (; i < n; ++i)
+            d[i] = table[i % 3][d[i]];
     }
 }
 
@@ -820,6 +846,52 @@ void CopyImageByMask(const TRect& DstRect, const TRect& SrcRect, TBitmap* Bmp, c
             }
         }
     }
+}
+
+bool MaskedTextureTiles(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const TsMaskData& Mask) {
+    TacPixelRows dst, src;
+    if (Mask.MaskType <= 0 || !AttachRows(Bmp, 3, dst) || !AttachRows(MaskSourceBitmap(Mask), 3, src))
+        return false;
+    const int w = MaskStateWidth(Mask), h = MaskStateHeight(Mask), sx = Mask.R.left, sy = Mask.R.top;
+    // A tile, its mask (one tile height below) and the area all inside their bitmaps; anything else is clipped
+    // tile by tile.
+    if (w <= 0 || h <= 0 || sx < 0 || sy < 0 || sx + w > src.Width || sy + 2 * h > src.Height || R.left < 0 ||
+        R.top < 0 || R.right > dst.Width || R.bottom > dst.Height || R.IsEmpty())
+        return false;
+    const int phaseX = ((Phase.x % w) + w) % w, phaseY = ((Phase.y % h) + h) % h;
+    // The runs of a tile row that are not magenta, as first and end columns; magenta pixels keep what is there.
+    static thread_local std::vector<int> keptRuns;
+    std::vector<int>& runs = keptRuns;  // found once: each use of a thread's own variable costs a call here
+    int runRow = -1;
+    for (int y = R.top; y < R.bottom; ++y) {
+        const int row = (y - R.top + phaseY) % h;
+        const uint8_t* s = src.At(sx, sy + row);
+        const uint8_t* m = src.At(sx, sy + row + h);
+        if (row != runRow) {
+            runs.clear();
+            for (int x = 0; x < w;) {
+                while (x < w && IsFuchsia(s + 3 * x))
+                    ++x;
+                int start = x;
+                while (x < w && !IsFuchsia(s + 3 * x))
+                    ++x;
+                if (x > start)
+                    runs.push_back(start), runs.push_back(x);
+            }
+            runRow = row;
+        }
+        uint8_t* d = dst.At(0, y);
+        // Tile starts along the row: the first one phaseX columns left of R.
+        for (int tile = R.left - phaseX; tile < R.right; tile += w)
+            for (size_t k = 0; k < runs.size(); k += 2) {
+                int from = std::max<int>(tile + runs[k], R.left), to = std::min<int>(tile + runs[k + 1], R.right);
+                if (from >= to)
+                    continue;
+                const int col = from - tile;
+                MixBytesByMask(d + 3 * from, d + 3 * from, s + 3 * col, m + 3 * col, 3 * (to - from));
+            }
+    }
+    return true;
 }
 
 void DrawMaskGlyph(TBitmap* Bmp, const TPoint& P, int State, const TCacheInfo& CacheInfo, const TsMaskData& Mask,

@@ -138,6 +138,12 @@ void PaintStateEffects(TBitmap* Bmp, int Effects, TControl* Control, const TPoin
 void DrawMaskedFrame(TBitmap* Bmp, const TRect& R, int State, const TsMaskData& Mask, const TCacheInfo& CacheInfo,
                      bool FillCentre = true);
 
+// Repeats a masked texture over R of Bmp, its tiles starting Phase pixels left of and above R (modulo a tile):
+// each pixel as CopyImageByMask makes it with the mask itself as weight, magenta left out, but a row of tiles at
+// a time through the vector loops. False (nothing painted) when Bmp or the texture's bitmap is not 24-bit, the
+// texture has no mask, or the tile, its mask or R is not wholly inside its bitmap.
+bool MaskedTextureTiles(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const TsMaskData& Mask);
+
 // Paints state State (the last one when beyond it) of a multi-state image with its top-left corner at P.
 void DrawMaskGlyph(TBitmap* Bmp, const TPoint& P, int State, const TCacheInfo& CacheInfo, const TsMaskData& Mask,
                    bool UseTransparency);

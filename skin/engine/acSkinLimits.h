@@ -30,3 +30,8 @@ constexpr int acMaxGradientTextLength = 2048;
 // The gradient texts and stops of all sections together, inherited ones counted for every section that holds
 // them; a skin past it is refused.
 constexpr int64_t acMaxSkinGradientBytes = 16 * 1024 * 1024;
+// Image keys resolved along PARENTCLASS for every section, of each kind (images, textures, JPEG textures): the
+// keys the painters ask for are resolved when the skin comes into force and a few dozen more at their first
+// lookup; past this a key is looked up along the chain on every call. With 4096 sections the three kinds keep
+// at most 3 x 64 x 16 KB.
+constexpr int acMaxResolvedKeys = 64;

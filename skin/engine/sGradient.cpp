@@ -1,6 +1,7 @@
 #include "sGradient.h"
 
 #include "acFastPixels.h"
+#include "acPaintCache.h"
 #include "acntUtils.h"
 
 #include "classlib/runtime/SysUtils.h"
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +99,21 @@ void PaintTriangles(TBitmap* Bmp, const TRect& R, const TsGradArray& Data) {
 
 }  // namespace
 
+TBitmap* TrianglePicture(const TsGradArray& Data, int W, int H) {
+    if (Data.empty())
+        return nullptr;
+    // The vertices' colours decide the picture, as PaintTriangles takes them.
+    TacPictureKey key;
+    key.Kind = pkTriangles;
+    TColor colour = Data[0].Color1;
+    for (int i = 0; i < 5; ++i) {
+        if (i < static_cast<int>(Data.size()))
+            colour = Data[i].Color1;
+        key.Values[i] = static_cast<uint32_t>(colour);
+    }
+    return acKeptPicture(key, W, H, [&](TBitmap* Bmp) { PaintTriangles(Bmp, TRect(0, 0, W, H), Data); });
+}
+
 void PaintGradient(TBitmap* Bmp, TRect R, const TsGradArray& Data) {
     TacPixelRows rows;
     if (Data.empty() || !AttachRows(Bmp, 3, rows))
@@ -128,24 +145,40 @@ void PaintGradient(TBitmap* Bmp, TRect R, const TsGradArray& Data) {
         }
         break;
     }
-    case 1:
-        for (int row = R.top; row < R.bottom; ++row) {
-            uint8_t* line = rows.At(0, row);
-            int x = R.left;
-            for (int i = 0; i < count; ++i) {
-                int prev = x;
-                x = static_cast<int>(Round(prev + Data[i].Percent * static_cast<double>(R.right - R.left) / 100));
-                x = i == count - 1 ? R.right - 1 : std::min<int>(x, R.right - 1);
-                if (x - prev < 1)
-                    continue;
-                TBand band(Data[i], x - prev);
-                for (int col = prev; col <= x; ++col, band.Step())
-                    band.Pixel(line + col * 3);
-            }
+    case 1: {
+        // A column's colour does not depend on the row: the first row is computed, the others are copies of it.
+        uint8_t* line = rows.At(0, R.top);
+        int x = R.left, painted = R.left, paintedEnd = R.left;
+        for (int i = 0; i < count; ++i) {
+            int prev = x;
+            x = static_cast<int>(Round(prev + Data[i].Percent * static_cast<double>(R.right - R.left) / 100));
+            x = i == count - 1 ? R.right - 1 : std::min<int>(x, R.right - 1);
+            if (x - prev < 1)
+                continue;
+            if (paintedEnd == painted)
+                painted = prev;
+            paintedEnd = x + 1;
+            TBand band(Data[i], x - prev);
+            for (int col = prev; col <= x; ++col, band.Step())
+                band.Pixel(line + col * 3);
+        }
+        // Only the columns some band reached are copied: the others keep what each row had.
+        if (paintedEnd > painted) {
+            const size_t bytes = static_cast<size_t>(paintedEnd - painted) * 3;
+            for (int row = R.top + 1; row < R.bottom; ++row)
+                std::memcpy(rows.At(painted, row), line + painted * 3, bytes);
         }
         break;
+    }
     case 2:
-        PaintTriangles(Bmp, R, Data);
+        // The system's triangles are the slow part of a repaint: a picture of this size is kept and copied.
+        if (TBitmap* picture = TrianglePicture(Data, R.Width(), R.Height())) {
+            BitBlt(Bmp->Canvas()->Handle(), R.left, R.top, R.Width(), R.Height(), picture->Canvas()->Handle(), 0, 0,
+                   SRCCOPY);
+            GdiFlush();
+        } else {
+            PaintTriangles(Bmp, R, Data);
+        }
         break;
     default:
         break;

@@ -22,6 +22,9 @@ void ParseGradientData(const std::string& Text, TsGradArray& Data);
 
 // Paints the stops into the rectangle R of a pf24bit bitmap, clipped to the bitmap.
 void PaintGradient(TBitmap* Bmp, TRect R, const TsGradArray& Data);
+// The triangle gradient of Data over W x H pixels as PaintGradient paints it, kept for the next paint of the same
+// colours and size; nil when a picture that large is not kept.
+TBitmap* TrianglePicture(const TsGradArray& Data, int W, int H);
 
 // The three bytes of a 24-bit pixel in memory order (blue, green, red).
 struct TsColor24 {

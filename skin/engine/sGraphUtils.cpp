@@ -1,6 +1,7 @@
 #include "sGraphUtils.h"
 
 #include "acFastPixels.h"
+#include "acPaintCache.h"
 #include "sCommonData.h"
 #include "sSkinManager.h"
 #include "sVclUtils.h"
@@ -178,11 +179,10 @@ std::unique_ptr<TBitmap> CreateBmpLike(TBitmap* Bmp) {
 // --- device contexts ---
 
 void FillDC(HDC DC, const TRect& R, TColor Color) {
-    int saved = SaveDC(DC);
-    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(Color)));
-    FillRect(DC, &R, brush);
-    DeleteObject(brush);
-    RestoreDC(DC, saved);
+    // The DC's own brush with the colour: no brush made and deleted, nothing else of the DC touched.
+    COLORREF old = SetDCBrushColor(DC, static_cast<COLORREF>(ColorToRGB(Color)));
+    FillRect(DC, &R, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    SetDCBrushColor(DC, old);
 }
 
 void FillDCBorder(HDC DC, const TRect& R, int Left, int Top, int Right, int Bottom, TColor Color) {
@@ -737,12 +737,7 @@ void PaintTexture(TCanvas* Canvas, TRect& R, TGraphic* Graphic, int Mode, const 
         return;
     HDC dc = Canvas->Handle(), sdc = source->Canvas()->Handle();
     int sx = Mask.R.left, sy = Mask.R.top;
-    auto stretch = [&](const TRect& to) {
-        int old = SetStretchBltMode(dc, HALFTONE);
-        SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, to.left, to.top, to.Width(), to.Height(), sdc, sx, sy, w, h, SRCCOPY);
-        SetStretchBltMode(dc, old);
-    };
+    auto stretch = [&](const TRect& to) { acStretchHalftone(dc, to.left, to.top, to.Width(), to.Height(), source, sx, sy, w, h); };
     switch (Mode) {
     case 0:
         TileBlt(dc, R, sdc, sx, sy, w, h);
@@ -794,6 +789,8 @@ void PaintMaskedTexture(TBitmap* Bmp, const TRect& R, const TPoint& Offset, int 
     TBitmap* source = MaskSourceBitmap(Mask);
     int w = MaskStateWidth(Mask), h = MaskStateHeight(Mask);
     if (!Bmp || !source || w <= 0 || h <= 0 || R.IsEmpty())
+        return;
+    if (MaskedTextureTiles(Bmp, R, Offset, Mask))
         return;
     int phaseX = ((Offset.x % w) + w) % w, phaseY = ((Offset.y % h) + h) % h;
     for (int y = R.top - phaseY; y < R.bottom; y += h)
@@ -960,6 +957,20 @@ void RepeatBytes(uint8_t* p, size_t filled, size_t total) {
         std::memcpy(p + done, p, std::min(done, total - done));
 }
 
+// The colours of a gradient of rows (Mode 0) or columns (1) over W x H as the gradient painter makes them: one per
+// row (a 2-pixel-wide strip) or one row that every row repeats. The strip is kept from call to call: made afresh
+// for every paint it comes as new pages from the system, which costs more than the painting (main thread only).
+bool GradientColours(const TsGradArray& Gradient, int Mode, int W, int H, TacPixelRows& Colours) {
+    static std::unique_ptr<TBitmap> strip;
+    int sw = Mode == 0 ? 2 : W, sh = Mode == 0 ? H : 2;
+    if (!strip)
+        strip = CreateBmp24(sw, sh);
+    else if (strip->Width() != sw || strip->Height() != sh)
+        strip->SetSize(sw, sh);
+    PaintGradient(strip.get(), TRect(0, 0, sw, sh), Gradient);
+    return AttachRows(strip.get(), 3, Colours);
+}
+
 // A tiled texture and a gradient of rows or columns mixed in one pass over R: the same bytes as tiling the
 // texture, painting the gradient into a work bitmap and blending the two, without writing either picture first.
 // Only one texture width of each row (gradient of rows) or one texture height of rows (gradient of columns) is
@@ -978,18 +989,8 @@ bool PaintTiledGradientMix(TBitmap* Bmp, const TRect& R, const TSectionLook& Loo
     if (tw <= 0 || th <= 0 || w < 2 || h < 2 || mask.R.left < 0 || mask.R.top < 0 ||
         mask.R.left + tw > src.Width || mask.R.top + th > src.Height)
         return false;
-    // The gradient's colours as the gradient painter makes them: one per row (a 2-pixel-wide strip) or one row
-    // that every row repeats. The strip and the row buffers are kept from call to call: made afresh for every
-    // paint they come as new pages from the system, which costs more than the painting (main thread only).
-    static std::unique_ptr<TBitmap> strip;
-    int sw = mode == 0 ? 2 : w, sh = mode == 0 ? h : 2;
-    if (!strip)
-        strip = CreateBmp24(sw, sh);
-    else if (strip->Width() != sw || strip->Height() != sh)
-        strip->SetSize(sw, sh);
-    PaintGradient(strip.get(), TRect(0, 0, sw, sh), *Look.Gradient);
     TacPixelRows colours;
-    if (!AttachRows(strip.get(), 3, colours))
+    if (!GradientColours(*Look.Gradient, mode, w, h, colours))
         return false;
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     static std::vector<uint8_t> buffer;
@@ -1029,18 +1030,110 @@ bool PaintTiledGradientMix(TBitmap* Bmp, const TRect& R, const TSectionLook& Loo
     return true;
 }
 
+// The section's gradient (its colour when it has no stops) blended over the image in R of Bmp, each byte
+// (image * ImageWeight + gradient * (255 - ImageWeight) + 127) shr 8, row by row in place: a gradient of rows has
+// one colour a row, one of columns one row that every row repeats, a triangle gradient is the kept picture of its
+// size, and a gradient of a mode that paints nothing is white. A gradient that has no rows of two pixels or more
+// is not blended at all.
+// Image, when given, is the image in a picture of its own (from its top-left corner), which is then not painted
+// into R first: each row is blended from it straight into R.
+void BlendGradientOver(TBitmap* Bmp, const TRect& R, const TSectionLook& Look, uint8_t ImageWeight,
+                       TBitmap* Image = nullptr) {
+    const int w = R.Width(), h = R.Height();
+    TacPixelRows dst, image;
+    if (w < 2 || h < 2 || !AttachRows(Bmp, 3, dst))
+        return;
+    const bool apart = Image && AttachRows(Image, 3, image) && image.Width >= w && image.Height >= h;
+    auto imageRow = [&](int y) { return apart ? image.At(0, y - R.top) : dst.At(R.left, y); };
+    const bool stops = Look.Gradient && !Look.Gradient->empty();
+    const int mode = stops ? (*Look.Gradient)[0].Mode : -1;
+    const TRect all(0, 0, w, h);
+    if (mode == 2) {
+        TBitmap* picture = TrianglePicture(*Look.Gradient, w, h);
+        std::unique_ptr<TBitmap> own;
+        if (!picture) {
+            own = CreateBmp24(w, h);
+            PaintGradient(own.get(), all, *Look.Gradient);
+            picture = own.get();
+        }
+        SumBmpRect(Bmp, picture, ImageWeight, R.TopLeft(), all);
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    static std::vector<uint8_t> buffer;  // kept from call to call, as the painter's other buffers
+    buffer.resize(std::max(buffer.size(), rowBytes));
+    TacPixelRows colours;
+    if ((mode == 0 || mode == 1) && !GradientColours(*Look.Gradient, mode, w, h, colours))
+        return;
+    if (mode == 1) {
+        for (int y = R.top; y < R.bottom; ++y)
+            BlendBytes(dst.At(R.left, y), imageRow(y), colours.At(0, 0), static_cast<int>(rowBytes), ImageWeight);
+        return;
+    }
+    // One colour a row: the gradient's row colour, the section's colour without stops, white for a mode that
+    // paints nothing.
+    uint8_t colour[3] = {0xFF, 0xFF, 0xFF};
+    if (!stops)
+        PixelBytes(Look.Color, colour);
+    const uint8_t* last = nullptr;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* c = mode == 0 ? colours.At(0, y) : colour;
+        if (!last || std::memcmp(c, last, 3) != 0) {
+            std::memcpy(buffer.data(), c, 3);
+            RepeatBytes(buffer.data(), 3, rowBytes);
+            last = c;
+        }
+        uint8_t* d = dst.At(R.left, R.top + y);
+        BlendBytes(d, imageRow(R.top + y), buffer.data(), static_cast<int>(rowBytes), ImageWeight);
+    }
+}
+
+// Whether a texture's tile (and its mask) lies wholly inside its bitmap, so that every tile paints the same.
+bool TileInsideSource(const TsMaskData& Mask) {
+    TBitmap* source = MaskSourceBitmap(Mask);
+    const int w = MaskStateWidth(Mask), h = MaskStateHeight(Mask) * (Mask.MaskType > 0 ? 2 : 1);
+    return source && Mask.R.left >= 0 && Mask.R.top >= 0 && Mask.R.left + w <= source->Width() &&
+           Mask.R.top + h <= source->Height();
+}
+
 // The section's own background (texture, gradient and colour by their percents) into R of Bmp; Phase is where R
 // lies over the parent, so that overlay tiles line up with the neighbours'. Fill is what takes the place of
 // texture and gradient when the section has neither: its colour, or, for a transparent section over nothing known,
 // $FF00FF, no colour, which the child painting leaves out.
 void PaintOwnBackground(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const TSectionLook& Look, bool Hot,
                         TColor Fill) {
+    // A texture tiled from R's left edge (a masked one over the colour), with a gradient that has one colour a row
+    // (or none), repeats along each row with the texture's width, and so does whatever is blended over it: the
+    // first repetition is painted and copied along the rows.
+    TacPixelRows rows;
+    const int period = Look.Mask ? MaskStateWidth(*Look.Mask) : 0;
+    const int mode = Look.Gradient && !Look.Gradient->empty() ? (*Look.Gradient)[0].Mode : 0;
+    if (Look.ImagePercent > 0 && !Look.Pattern && Look.Mask &&
+        (Look.Mask->MaskType > 0 || Look.Mask->DrawMode == 0) && period >= 2 && TileInsideSource(*Look.Mask) &&
+        period < R.Width() && (Look.GradientPercent == 0 || (mode != 1 && mode != 2)) && AttachRows(Bmp, 3, rows)) {
+        PaintOwnBackground(Bmp, TRect(R.left, R.top, R.left + period, R.bottom), Phase, Look, Hot, Fill);
+        GdiFlush();
+        for (int y = R.top; y < R.bottom; ++y)
+            RepeatBytes(rows.At(R.left, y), static_cast<size_t>(period) * 3, static_cast<size_t>(R.Width()) * 3);
+        return;
+    }
     bool overlay = IsOverlay(Look, Hot);
     bool image = Look.ImagePercent > 0 && (Look.Pattern || Look.Mask);
     int imagePercent = image ? Look.ImagePercent : 0;
     uint8_t imageWeight = static_cast<uint8_t>(imagePercent * 255 / 100);
     bool mixed = image && Look.GradientPercent > 0 && PaintTiledGradientMix(Bmp, R, Look, imageWeight);
-    if (image && !mixed)
+    // A stretched texture under a gradient of rows or columns is blended from its kept picture straight into R.
+    TBitmap* stretched = nullptr;
+    if (image && !mixed && Look.GradientPercent > 0 && Look.Mask && Look.Mask->MaskType == 0 &&
+        Look.Mask->DrawMode == 1 && mode != 2 && MaskStateWidth(*Look.Mask) > 0 && MaskStateHeight(*Look.Mask) > 0 &&
+        R.Width() >= 2 && R.Height() >= 2 && AttachRows(Bmp, 3, rows)) {
+        stretched = acStretchedPicture(MaskSourceBitmap(*Look.Mask), Look.Mask->R.left, Look.Mask->R.top,
+                                       MaskStateWidth(*Look.Mask), MaskStateHeight(*Look.Mask), R.Width(), R.Height());
+        TacPixelRows picture;
+        if (stretched && !AttachRows(stretched, 3, picture))
+            stretched = nullptr;
+    }
+    if (image && !mixed && !stretched)
         PaintImageLayer(Bmp, R, Phase, Look);
     if (Look.GradientPercent > 0 && !mixed) {
         bool stops = Look.Gradient && !Look.Gradient->empty();
@@ -1050,13 +1143,7 @@ void PaintOwnBackground(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const
             else
                 FillBmpRect(Bmp, R, Look.Color);
         } else {
-            auto gradient = CreateBmp24(R.Width(), R.Height());
-            TRect all(0, 0, R.Width(), R.Height());
-            if (stops)
-                PaintGradient(gradient.get(), all, *Look.Gradient);
-            else
-                FillBmpRect(gradient.get(), all, Look.Color);
-            SumBmpRect(Bmp, gradient.get(), imageWeight, R.TopLeft(), all);
+            BlendGradientOver(Bmp, R, Look, imageWeight, stretched);
         }
     }
     int sum = imagePercent + Look.GradientPercent;
@@ -1089,6 +1176,53 @@ void PutParentBackground(TBitmap* Bmp, const TRect& R, const TPoint& Offset, con
     BitBlt(Bmp->Canvas()->Handle(), R.left, R.top, R.Width(), R.Height(), CacheInfo.Bmp->Canvas()->Handle(),
            CacheInfo.X + Offset.x, CacheInfo.Y + Offset.y, SRCCOPY);
     GdiFlush();
+}
+
+// Whether the section's own background painted at R (at least 2 x 2 pixels) gives the pixels it gives in a white
+// work bitmap of R's size: a gradient of a mode that paints nothing, a triangle gradient too large to keep, and a
+// texture of no size leave pixels as they were, which the work bitmap shows as white; and the bands of a gradient
+// of columns end where their ends round to, ties to even, which depends on where R starts.
+bool PaintsAlikeInPlace(const TSectionLook& Look, const TRect& R) {
+    const bool image = Look.ImagePercent > 0 && (Look.Pattern || Look.Mask);
+    if (image && Look.Mask && (MaskStateWidth(*Look.Mask) <= 0 || MaskStateHeight(*Look.Mask) <= 0))
+        return false;
+    if (image || Look.GradientPercent == 0 || !Look.Gradient || Look.Gradient->empty())
+        return true;
+    const int mode = (*Look.Gradient)[0].Mode;
+    return mode == 0 || (mode == 1 && R.left == 0) ||
+           (mode == 2 && static_cast<long long>(R.Width()) * R.Height() <= acMaxKeptPicturePixels);
+}
+
+// A partly transparent section painted straight into R of Bmp and its parent's picture blended in row by row:
+// each byte (parent * Weight + own * (255 - Weight) + 127) shr 8, what blending a picture of the section over a
+// copy of the parent gives, without either picture. Only where the parent's picture is another 24-bit bitmap that
+// holds all of R, or the parent is a colour; false (nothing painted) otherwise, and for an area or a bitmap too
+// small to blend, which shows the parent alone.
+bool BlendOverParentInPlace(TBitmap* Bmp, const TRect& R, const TPoint& Offset, const TSectionLook& Look, bool Hot,
+                            const TCacheInfo& CacheInfo, uint8_t Weight) {
+    TacPixelRows dst, parent;
+    if (R.Width() < 2 || R.Height() < 2 || !AttachRows(Bmp, 3, dst) || !PaintsAlikeInPlace(Look, R))
+        return false;
+    const int px = CacheInfo.X + Offset.x, py = CacheInfo.Y + Offset.y;
+    if (CacheInfo.Ready) {
+        if (!CacheInfo.Bmp || CacheInfo.Bmp == Bmp || !AttachRows(CacheInfo.Bmp, 3, parent) || px < 0 || py < 0 ||
+            px + R.Width() > parent.Width || py + R.Height() > parent.Height)
+            return false;
+    }
+    PaintOwnBackground(Bmp, R, Offset, Look, Hot, Look.Color);
+    GdiFlush();
+    const int n = R.Width() * 3;
+    static std::vector<uint8_t> colourRow;
+    if (!CacheInfo.Ready) {
+        colourRow.resize(std::max<size_t>(colourRow.size(), n));
+        PixelBytes(CacheInfo.FillColor, colourRow.data());
+        RepeatBytes(colourRow.data(), 3, n);
+    }
+    for (int y = 0; y < R.Height(); ++y) {
+        uint8_t* d = dst.At(R.left, R.top + y);
+        BlendBytes(d, CacheInfo.Ready ? parent.At(px, py + y) : colourRow.data(), d, n, Weight);
+    }
+    return true;
 }
 
 TsSkinManager* ManagerOr(TsSkinManager* Manager) { return Manager ? Manager : DefaultManager; }
@@ -1145,12 +1279,14 @@ void PaintSkinBackground(int SkinIndex, const std::string& SectionName, const TC
     }
     // Over a parent known by its colour, the section's colour is mixed with it as the section answers its colour
     // to its children (skin command 21), so that the two agree.
-    auto own = CreateBmp24(r.Width(), r.Height());
-    TRect all(0, 0, r.Width(), r.Height());
-    PaintOwnBackground(own.get(), all, offset, look, Hot, look.Color);
-    PutParentBackground(Bmp, r, offset, CacheInfo);
     int weight = std::clamp(look.Transparency * 255 / 100, 0, 255);
-    SumBmpRect(Bmp, own.get(), static_cast<uint8_t>(weight), r.TopLeft(), all);
+    if (BlendOverParentInPlace(Bmp, r, offset, look, Hot, CacheInfo, static_cast<uint8_t>(weight)))
+        return;
+    TacWorkBitmap own(wsOwnPicture, r.Width(), r.Height());
+    TRect all(0, 0, r.Width(), r.Height());
+    PaintOwnBackground(own.Bitmap(), all, offset, look, Hot, look.Color);
+    PutParentBackground(Bmp, r, offset, CacheInfo);
+    SumBmpRect(Bmp, own.Bitmap(), static_cast<uint8_t>(weight), r.TopLeft(), all);
 }
 
 void PaintSkinItem(int SkinIndex, const std::string& SectionName, const TCacheInfo& CacheInfo, int HotTexture,

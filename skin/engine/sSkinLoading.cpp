@@ -3,6 +3,7 @@
 // common sections, how its images and textures are read, and the hue and saturation applied to every load.
 #include "sSkinManager.h"
 
+#include "acPaintCache.h"
 #include "acSkinLimits.h"
 #include "acSkinPack.h"
 #include "acntUtils.h"
@@ -102,7 +103,7 @@ bool IsJpegName(const std::string& Value) {
 // it. Every key costs one pass over the sections, however long the chains.
 class TsInheritance {
 public:
-    explicit TsInheritance(TCustomIniFile& Ini) : FIni(Ini) {
+    TsInheritance(TCustomIniFile& Ini, int64_t& Reads) : FIni(Ini), FReads(Reads) {
         TStringList names;
         Ini.ReadSections(&names);
         for (int i = 0; i < names.Count(); ++i)
@@ -129,6 +130,7 @@ private:
         int& parent = FParents[static_cast<size_t>(Node)];
         if (parent == kUnread) {
             parent = -1;
+            ++FReads;
             std::string name = FIni.ReadString(FNames[static_cast<size_t>(Node)], "PARENTCLASS", "?");
             if (name != "?") {
                 auto it = FNodes.find(UpperCase(name));
@@ -142,6 +144,7 @@ private:
 
     bool Gives(int Node, const std::string& Key, bool Integer) {
         const std::string& section = FNames[static_cast<size_t>(Node)];
+        ++FReads;
         if (Integer)
             return FIni.ReadInteger(section, Key, -1) != -1;
         return FIni.ReadString(section, Key, "?") != "?";
@@ -197,6 +200,7 @@ private:
     }
 
     TCustomIniFile& FIni;
+    int64_t& FReads;
     std::unordered_map<std::string, int> FNodes;  // upper-cased section name -> node
     std::vector<std::string> FNames;             // node -> the section's name as the description writes it
     std::vector<int> FParents;                   // node -> its parent's node, -1 for none, kUnread before it is read
@@ -302,7 +306,7 @@ void TsSkinManager::DropSkin() {
     FreeBitmaps();
     FreeJpegs();
     Sections.clear();
-    FSectionIndex = {};
+    ForgetIndexes();
     FActive = false;
     FSkinData->Active = false;
     InitConstantIndexes();
@@ -501,17 +505,18 @@ std::shared_ptr<TBitmap> TsSkinManager::LoadMaskBitmap(const std::string& FileNa
 // --- images ---
 
 void TsSkinManager::FreeBitmaps() {
+    // The painters' kept pictures were made from these bitmaps.
+    acReleasePaintCaches();
     while (!Masks.empty())
         Masks.pop_back();
     MasterBitmap.reset();
-    FMaskIndex = {};
-    FTextureIndex = {};
+    ForgetIndexes();
 }
 
 void TsSkinManager::FreeJpegs() {
     while (!Patterns.empty())
         Patterns.pop_back();
-    FPatternIndex = {};
+    ForgetIndexes();
 }
 
 bool TsSkinManager::AppendMask(TsMaskData Mask) {
@@ -821,9 +826,9 @@ void TsSkinManager::LoadCommonPatterns() {
 
 namespace {
 
-TsInheritance& InheritanceOf(TsSkinLoad& Load, TCustomIniFile& Description) {
+TsInheritance& InheritanceOf(TsSkinLoad& Load, TCustomIniFile& Description, int64_t& Reads) {
     if (!Load.Inheritance)
-        Load.Inheritance = std::make_unique<TsInheritance>(Description);
+        Load.Inheritance = std::make_unique<TsInheritance>(Description, Reads);
     return *Load.Inheritance;
 }
 
@@ -833,14 +838,16 @@ std::string TsSkinManager::ReadSkinString(const std::string& Section, const std:
                                           const std::string& Default) {
     if (!FDescription)
         return Default;
-    const std::string* source = InheritanceOf(Load(), *FDescription).Source(Section, Key, false);
+    const std::string* source =
+        InheritanceOf(Load(), *FDescription, FWork.InheritanceReads).Source(Section, Key, false);
     return source ? FDescription->ReadString(*source, Key, "?") : Default;
 }
 
 int TsSkinManager::ReadSkinInteger(const std::string& Section, const std::string& Key, int Default) {
     if (!FDescription)
         return Default;
-    const std::string* source = InheritanceOf(Load(), *FDescription).Source(Section, Key, true);
+    const std::string* source =
+        InheritanceOf(Load(), *FDescription, FWork.InheritanceReads).Source(Section, Key, true);
     return source ? FDescription->ReadInteger(*source, Key, -1) : Default;
 }
 
@@ -855,6 +862,8 @@ void TsSkinManager::CheckVersion() {
 
 void TsSkinManager::LoadAllGeneralData() {
     Sections.clear();
+    // The new sections may take the old ones' place and number: what was indexed of those must go with them.
+    ForgetIndexes();
     if (FDescription)
         LoadGeneralDataFromDescription();
     else if (TsStoredSkin* stored = StoredSkin())
@@ -867,7 +876,7 @@ void TsSkinManager::LoadAllGeneralData() {
 void TsSkinManager::ReadSectionGradient(const std::string& Section, const std::string& Key, const std::string& Default,
                                         std::string& Text, TsGradArray& Stops) {
     TsSkinLoad& load = Load();
-    const std::string* source = InheritanceOf(load, *FDescription).Source(Section, Key, false);
+    const std::string* source = InheritanceOf(load, *FDescription, FWork.InheritanceReads).Source(Section, Key, false);
     // Each text is read and parsed once, however many sections inherit it.
     auto [read, added] = load.Gradients.try_emplace(source ? *source + '\n' + Key : '\n' + Key);
     if (added) {

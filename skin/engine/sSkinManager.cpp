@@ -1,5 +1,7 @@
 #include "sSkinManager.h"
 
+#include "acPaintCache.h"
+#include "acSkinLimits.h"
 #include "acSkinPack.h"
 #include "acntUtils.h"
 #include "sVclUtils.h"
@@ -98,6 +100,8 @@ TsSkinManager::~TsSkinManager() {
             app->HandleException(this);
     }
     ForgetReferences();
+    // A kept picture made from this manager's bitmaps must not outlive them.
+    acReleasePaintCaches();
     if (FMainWindowHooked)
         if (TApplication* app = Application)
             app->UnhookMainWindow(TWindowHook(this, &TsSkinManager::MainWindowHook));
@@ -352,6 +356,7 @@ void TsSkinManager::SendRemoveSkin() {
         FreeBitmaps();
         FreeJpegs();
         Sections.clear();
+        ForgetIndexes();
         InitConstantIndexes();
     });
     UninstallHook();
@@ -532,12 +537,15 @@ std::string PairKey(const std::string& Section, const std::string& Property) {
 // the key it was indexed under (renamed in place) has the index made again. KeyOf gives an element's key, or
 // nothing for one the index leaves out.
 template <class T, class K>
-int IndexedFind(TacNameIndex& Index, const std::vector<T>& Items, const std::string& Key, K&& KeyOf) {
+int IndexedFind(TacNameIndex& Index, const std::vector<T>& Items, const std::string& Key, K&& KeyOf,
+                int64_t* LookedAt = nullptr) {
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 || Index.Data != Items.data() || Index.Size != Items.size()) {
             // A new table, so that an emptied array keeps nothing of the skin it held.
             Index.First = {};
             Index.First.reserve(Items.size());
+            if (LookedAt)
+                *LookedAt += static_cast<int64_t>(Items.size());
             for (size_t i = 0; i < Items.size(); ++i)
                 if (std::optional<std::string> k = KeyOf(Items[i]))
                     Index.First.emplace(std::move(*k), static_cast<int>(i));
@@ -567,15 +575,33 @@ std::optional<std::string> PatternKeyOf(const TsPatternData& P) { return PairKey
 }  // namespace
 
 int TsSkinManager::GetSkinIndex(const std::string& SectionName) const {
-    int found = IndexedFind(FSectionIndex, Sections, SectionName,
-                            [](const TsGeneralData& g) { return std::optional<std::string>(g.ClassName); });
-    if (found >= 0)
-        return found;
-    // Sections renamed in place since they were indexed: a name that is missing is looked for once more.
-    for (size_t i = 0; i < Sections.size(); ++i)
-        if (Sections[i].ClassName == SectionName)
-            return static_cast<int>(i);
-    return -1;
+    // The loader and the removal forget the index whenever they refill the sections, so a name the index lacks
+    // is a name the skin lacks.
+    ++FWork.NamesLookedAt;
+    return IndexedFind(
+        FSectionIndex, Sections, SectionName,
+        [](const TsGeneralData& g) { return std::optional<std::string>(g.ClassName); }, &FWork.NamesLookedAt);
+}
+
+void TsSkinManager::ForgetIndexes() {
+    FSectionIndex = {};
+    FMaskIndex = {};
+    FTextureIndex = {};
+    FPatternIndex = {};
+    FResolved = {};
+}
+
+int TsSkinManager::FindOwnImage(int Kind, const std::string& Section, const std::string& Key) const {
+    if (Section.empty())
+        return -1;
+    switch (Kind) {
+    case 0:
+        return IndexedFind(FMaskIndex, Masks, PairKey(Section, Key), ImageKeyOf);
+    case 1:
+        return IndexedFind(FTextureIndex, Masks, PairKey(Section, Key), TextureKeyOf);
+    default:
+        return Patterns.empty() ? -1 : IndexedFind(FPatternIndex, Patterns, PairKey(Section, Key), PatternKeyOf);
+    }
 }
 
 int TsSkinManager::FindInSections(int SkinIndex, const std::string& SectionName,
@@ -621,13 +647,106 @@ int TsSkinManager::FindInSections(int SkinIndex, const std::string& SectionName,
     }
 }
 
+void TsSkinManager::ResolveImages() {
+    if (FResolved.Armed && FResolved.SectionsData == Sections.data() && FResolved.SectionCount == Sections.size() &&
+        FResolved.MasksData == Masks.data() && FResolved.MaskCount == Masks.size() &&
+        FResolved.PatternsData == Patterns.data() && FResolved.PatternCount == Patterns.size())
+        return;
+    FResolved = {};
+    FResolved.Armed = true;
+    FResolved.SectionsData = Sections.data();
+    FResolved.MasksData = Masks.data();
+    FResolved.PatternsData = Patterns.data();
+    FResolved.SectionCount = Sections.size();
+    FResolved.MaskCount = Masks.size();
+    FResolved.PatternCount = Patterns.size();
+    if (Sections.empty())
+        return;
+    // What every section's painting asks for: its frame, its corners, its glyph and its textures.
+    static const char* const imageKeys[] = {"BORDERSMASK", "GLYPHMASK",   "PATTERN",    "HOTPATTERN",
+                                            "IMGTOPLEFT",  "IMGTOPRIGHT", "IMGBTMLEFT", "IMGBTMRIGHT"};
+    for (const char* key : imageKeys)
+        ResolvedImage(0, 0, Sections[0].ClassName, key);
+    for (int kind = 1; kind <= 2; ++kind) {
+        ResolvedImage(kind, 0, Sections[0].ClassName, "PATTERN");
+        ResolvedImage(kind, 0, Sections[0].ClassName, "HOTPATTERN");
+    }
+}
+
+int TsSkinManager::ResolvedImage(int Kind, int SkinIndex, const std::string& SectionName,
+                                 const std::string& Key) const {
+    TacResolvedImages& r = FResolved;
+    if (!r.Armed || r.SectionsData != Sections.data() || r.SectionCount != Sections.size() ||
+        r.MasksData != Masks.data() || r.MaskCount != Masks.size() || r.PatternsData != Patterns.data() ||
+        r.PatternCount != Patterns.size())
+        return -2;
+    // A name other than the section's own is looked up under that name, along the parents of SkinIndex.
+    if (!IsValidSkinIndex(SkinIndex) || Sections[SkinIndex].ClassName != SectionName)
+        return -2;
+    auto& byKey = r.ByKey[static_cast<size_t>(Kind)];
+    auto it = byKey.find(Key);
+    if (it != byKey.end()) {
+        int found = it->second[static_cast<size_t>(SkinIndex)];
+        if (found < 0 || ImageHasKey(Kind, found, Key))
+            return found;
+        // An image renamed in place since the keys were resolved: every key is resolved again.
+        for (auto& kind : r.ByKey)
+            kind.clear();
+        it = byKey.end();
+    }
+    if (it == byKey.end()) {
+        if (byKey.size() >= static_cast<size_t>(acMaxResolvedKeys))
+            return -2;
+        // Every section at once: a section without an image of its own takes its parent's answer. The walk
+        // from a section goes up the chain until it meets a section already answered, the end of the chain, or
+        // a section on its own way (a loop of sections that have no such image: none of them finds one).
+        const int n = static_cast<int>(Sections.size());
+        std::vector<int> found(static_cast<size_t>(n), -3);  // -3 not yet answered, -4 on the way being walked
+        std::vector<int> way;
+        for (int start = 0; start < n; ++start) {
+            way.clear();
+            int i = start, answer = -1;
+            while (found[static_cast<size_t>(i)] == -3) {
+                const TsGeneralData& g = Sections[static_cast<size_t>(i)];
+                found[static_cast<size_t>(i)] = -4;
+                way.push_back(i);
+                if (int own = FindOwnImage(Kind, g.ClassName, Key); own >= 0) {
+                    answer = own;
+                    break;
+                }
+                if (g.ClassName.empty() || g.ParentClass.empty() || g.ParentClass == g.ClassName)
+                    break;
+                int parent = GetSkinIndex(g.ParentClass);
+                if (parent < 0)
+                    break;
+                if (found[static_cast<size_t>(parent)] >= -1) {
+                    answer = found[static_cast<size_t>(parent)];
+                    break;
+                }
+                i = parent;  // on the way already (-4): the loop below ends the walk with no image
+            }
+            for (int w : way)
+                found[static_cast<size_t>(w)] = answer;
+        }
+        it = byKey.emplace(Key, std::move(found)).first;
+    }
+    return it->second[static_cast<size_t>(SkinIndex)];
+}
+
+bool TsSkinManager::ImageHasKey(int Kind, int Index, const std::string& Key) const {
+    if (Kind == 2)
+        return Index < static_cast<int>(Patterns.size()) && Patterns[static_cast<size_t>(Index)].PropertyName == Key;
+    return Index < static_cast<int>(Masks.size()) && Masks[static_cast<size_t>(Index)].PropertyName == Key &&
+           (Kind == 0 || Masks[static_cast<size_t>(Index)].ImgType == itisaTexture);
+}
+
 int TsSkinManager::FindImage(int SkinIndex, const std::string& SectionName, const std::string& PropertyName,
                              bool TexturesOnly) const {
-    return FindInSections(SkinIndex, SectionName, [&](const std::string& section) {
-        if (TexturesOnly)
-            return IndexedFind(FTextureIndex, Masks, PairKey(section, PropertyName), TextureKeyOf);
-        return GetMaskIndexByName(section, PropertyName);
-    });
+    int kind = TexturesOnly ? 1 : 0;
+    if (int resolved = ResolvedImage(kind, SkinIndex, SectionName, PropertyName); resolved != -2)
+        return resolved;
+    return FindInSections(SkinIndex, SectionName,
+                          [&](const std::string& section) { return FindOwnImage(kind, section, PropertyName); });
 }
 
 int TsSkinManager::GetMaskIndex(int SkinIndex, const std::string& SectionName, const std::string& PropertyName) const {
@@ -635,9 +754,7 @@ int TsSkinManager::GetMaskIndex(int SkinIndex, const std::string& SectionName, c
 }
 
 int TsSkinManager::GetMaskIndexByName(const std::string& SectionName, const std::string& PropertyName) const {
-    if (SectionName.empty())
-        return -1;
-    return IndexedFind(FMaskIndex, Masks, PairKey(SectionName, PropertyName), ImageKeyOf);
+    return FindOwnImage(0, SectionName, PropertyName);
 }
 
 int TsSkinManager::GetTextureIndex(int SkinIndex, const std::string& SectionName,
@@ -649,9 +766,10 @@ int TsSkinManager::GetPatternIndex(int SkinIndex, const std::string& SectionName
                                    const std::string& PropertyName) const {
     if (Patterns.empty())
         return -1;
-    return FindInSections(SkinIndex, SectionName, [&](const std::string& section) {
-        return IndexedFind(FPatternIndex, Patterns, PairKey(section, PropertyName), PatternKeyOf);
-    });
+    if (int resolved = ResolvedImage(2, SkinIndex, SectionName, PropertyName); resolved != -2)
+        return resolved;
+    return FindInSections(SkinIndex, SectionName,
+                          [&](const std::string& section) { return FindOwnImage(2, section, PropertyName); });
 }
 
 TColor TsSkinManager::GetGlobalColor() const {
@@ -708,6 +826,7 @@ int TsSkinManager::MaskWidthBottom(int MaskIndex) const {
 }
 
 void TsSkinManager::InitConstantIndexes() {
+    ResolveImages();
     ConstData = TacConstData{};
     TacConstData& c = ConstData;
     int global = GetSkinIndex("GLOBALINFO");

@@ -43,6 +43,20 @@ struct TacNameIndex {
     std::unordered_map<std::string, int> First;
 };
 
+// For each image key asked for, the image every section finds for it along PARENTCLASS, resolved for all sections
+// in one pass, so that a lookup costs the same however long the chain. Made when a skin comes into force and
+// answered only while the three arrays are the ones it was made from; a key not resolved yet is resolved at its
+// first lookup, up to a bound (acMaxResolvedKeys a kind).
+struct TacResolvedImages {
+    bool Armed = false;
+    const void* SectionsData = nullptr;
+    const void* MasksData = nullptr;
+    const void* PatternsData = nullptr;
+    size_t SectionCount = 0, MaskCount = 0, PatternCount = 0;
+    // By kind (images, textures, JPEG textures), by key: one index for each section, -1 where it finds none.
+    std::array<std::unordered_map<std::string, std::vector<int>>, 3> ByKey;
+};
+
 // The first manager created, nil when there is none.
 extern TsSkinManager* DefaultManager;
 // Library-wide: a skin is being loaded; a new skin is being broadcast; a skin is being removed.
@@ -221,6 +235,14 @@ public:
     // Why the last load ended as no skin (damaged data, a skin past one of the limits of acSkinLimits.h); empty
     // after a load that gave a skin or found none to load.
     const std::string& LoadError() const { return FLoadError; }
+    // What the loads and look-ups of this manager have cost so far, counted rather than timed: the texts read from
+    // descriptions to resolve what sections inherit, and the section names looked at to find a section by name. A
+    // load costs in proportion to its skin's size, however its sections chain.
+    struct TsWork {
+        int64_t InheritanceReads = 0;
+        int64_t NamesLookedAt = 0;
+    };
+    const TsWork& Work() const { return FWork; }
     // A key of a section, inherited along PARENTCLASS when absent ("?" for texts, -1 for numbers), else Default.
     std::string ReadSkinString(const std::string& Section, const std::string& Key, const std::string& Default);
     int ReadSkinInteger(const std::string& Section, const std::string& Key, int Default);
@@ -300,6 +322,17 @@ private:
                        const std::function<int(const std::string& Section)>& Find) const;
     int FindImage(int SkinIndex, const std::string& SectionName, const std::string& PropertyName,
                   bool TexturesOnly) const;
+    // Kind 0 (any image), 1 (textures) or 2 (JPEG textures) of Section's own Key, without parents.
+    int FindOwnImage(int Kind, const std::string& Section, const std::string& Key) const;
+    // The image of Kind and Key section SkinIndex finds along its parents, from the resolved table; -2 when the
+    // table cannot answer (no skin in force, arrays changed by hand, too many keys asked).
+    int ResolvedImage(int Kind, int SkinIndex, const std::string& SectionName, const std::string& Key) const;
+    // Image Index of Kind still has the key it was resolved for.
+    bool ImageHasKey(int Kind, int Index, const std::string& Key) const;
+    // Forgets every index of names and every resolved key: the arrays are being refilled.
+    void ForgetIndexes();
+    // Arms the resolved table for the arrays as they are now, with the keys every painter asks for.
+    void ResolveImages();
     // The stored skin the current load comes from, nil for a folder or packed file.
     TsStoredSkin* StoredSkin() const;
 
@@ -336,7 +369,9 @@ private:
     // What one load keeps while it runs: the resolved inheritance, the images read so far and their costs.
     std::shared_ptr<TsSkinLoad> FLoad;
     std::string FLoadError;
+    mutable TsWork FWork;
     mutable TacNameIndex FSectionIndex, FMaskIndex, FTextureIndex, FPatternIndex;
+    mutable TacResolvedImages FResolved;
     // What names this manager (skin data, adapters), and whether it has been told that the manager goes.
     TacManagerRef* FReferences = nullptr;
     bool FReferencesForgotten = false;

@@ -1,6 +1,6 @@
 #include "acSkinLibrary.h"
 
-#include "acProvider.h"
+#include "acDials.h"
 #include "acShellCtrls.h"
 
 #include "skin/engine/acFastPixels.h"

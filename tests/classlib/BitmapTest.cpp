@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -174,6 +176,49 @@ TEST(Bitmap, ResizingKeepsTheTopLeftAndFillsWhite) {
     b.SetHeight(0);
     EXPECT_TRUE(b.Empty());
     EXPECT_FALSE(b.HandleAllocated());
+}
+
+// Resizing a bitmap of 15 bits or more works in its own format: what both sizes share keeps its bytes, the rest
+// is white as the 32-bit round trip of the pixels writes it (the top byte of a 32-bit pixel clear), at random
+// sizes, growing and shrinking, with an odd row padding.
+TEST(Bitmap, ResizingKeepsEveryByteOfTheSharedPartInItsOwnFormat) {
+    std::srand(46);
+    const TPixelFormat formats[4] = {pf15bit, pf16bit, pf24bit, pf32bit};
+    const int bytes[4] = {2, 2, 3, 4};
+    const uint8_t white[4][4] = {{0xFF, 0x7F}, {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0x00}};
+    for (int round = 0; round < 120; ++round) {
+        const int f = round % 4, bpp = bytes[f];
+        TBitmap b;
+        b.SetHandleType(bmDIB);
+        b.SetPixelFormat(formats[f]);
+        const bool empty = round % 5 == 0;
+        int w = 1 + std::rand() % 23, h = 1 + std::rand() % 17;
+        std::vector<std::vector<uint8_t>> old;
+        if (!empty) {
+            b.SetSize(w, h);
+            for (int y = 0; y < h; ++y) {
+                auto* row = static_cast<uint8_t*>(b.ScanLine(y));
+                for (int x = 0; x < w * bpp; ++x)
+                    row[x] = static_cast<uint8_t>(std::rand());
+                old.emplace_back(row, row + w * bpp);
+            }
+        } else {
+            w = h = 0;
+        }
+        const int nw = 1 + std::rand() % 23, nh = 1 + std::rand() % 17;
+        b.SetSize(nw, nh);
+        ASSERT_EQ(b.PixelFormat(), formats[f]);
+        int wrong = 0;
+        for (int y = 0; y < nh; ++y) {
+            const auto* row = static_cast<const uint8_t*>(b.ScanLine(y));
+            for (int x = 0; x < nw; ++x)
+                for (int k = 0; k < bpp; ++k) {
+                    uint8_t expected = x < w && y < h ? old[y][x * bpp + k] : white[f][k];
+                    wrong += row[x * bpp + k] != expected;
+                }
+        }
+        ASSERT_EQ(wrong, 0) << "format " << f << ", " << w << " x " << h << " to " << nw << " x " << nh;
+    }
 }
 
 TEST(Bitmap, AssignMakesADeepCopy) {

@@ -15,9 +15,9 @@ namespace {
 constexpr const char* Title = "Brimlet 1.24";
 
 // The main toolbar's buttons, each 39 pixels wide, by their place on the bar.
-enum TMainButton { mbOnOff = 0, mbComportOption = 2, mbSystemOption = 3, mbSaveLog = 4, mbAbout = 6 };
+enum TMainButton { mbOnOff = 0, mbComportOption = 2, mbSystemOption = 3, mbSaveLog = 4, mbClearLog = 5, mbAbout = 6 };
 // The HEX log's toolbar.
-enum THexButton { hbOption = 0, hbSaveLog = 3 };
+enum THexButton { hbOption = 0, hbHorizontalMagnet = 1, hbVerticalMagnet = 2, hbSaveLog = 3, hbClearLog = 4 };
 
 struct TConsole {
     explicit TConsole(const TempDir& dir) : Program(dir.File("brimlet.exe")) {
@@ -841,5 +841,62 @@ TEST_F(ConsoleCompletion, AnotherPortChosenWhileOpenLosesNothingAndADevicePlugge
     EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Memo).find("back again") != std::string::npos; }, 3000))
         << WindowText(console.Memo);
     EXPECT_TRUE(IsWindowEnabled(console.Combo));
+    EXPECT_TRUE(console.Close());
+}
+
+TEST_F(ConsoleCompletion, AnEmptySendEachClearButtonTheMagnetsAndAHexLogThatStaysAreAsAUserMeetsThem) {
+    TConsole console(dir);
+    ASSERT_TRUE(console.Ready());
+    ASSERT_TRUE(console.OpenPort());
+    // The command box has the keyboard once the port is open: emptied and sent, it sends the line end alone.
+    const std::string before = peer.Received();
+    TypeOver(L"");
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(Received(peer, before + "\r\n")) << peer.Received() << Shown(console);
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(console.Memo).find("ERROR") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(console.Rich).find("0D 0A") != std::string::npos; }));
+    // Each log's own button clears that log alone.
+    ClickToolbarButton(console.MainBar, mbClearLog);
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Memo).empty(); })) << WindowText(console.Memo);
+    EXPECT_NE(WindowText(console.Rich).find("0D 0A"), std::string::npos);
+    ClickToolbarButton(console.HexBar, hbClearLog);
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Rich).empty(); })) << WindowText(console.Rich);
+    // What comes next is shown in both again.
+    peer.Write("again\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Memo) == "again\r\n"; })) << WindowText(console.Memo);
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(console.Rich).find("61 67 61 69 6E") != std::string::npos; }));
+    // The HEX log does not close on its own request.
+    PostMessageA(console.Hex, WM_CLOSE, 0, 0);
+    Sleep(300);
+    EXPECT_TRUE(IsWindowVisible(console.Hex));
+    // Its magnets dock it beside the main window (more room on the right) and below it (more room below).
+    const RECT main = WindowRect(console.Main);
+    RECT hex{};
+    ClickToolbarButton(console.HexBar, hbHorizontalMagnet);
+    EXPECT_TRUE(WaitUntil([&] {
+        hex = WindowRect(console.Hex);
+        return hex.left == main.right && hex.top == main.top && hex.bottom == main.bottom;
+    }, 2000)) << hex.left << "," << hex.top << "," << hex.right << "," << hex.bottom;
+    ClickToolbarButton(console.HexBar, hbVerticalMagnet);
+    EXPECT_TRUE(WaitUntil([&] {
+        hex = WindowRect(console.Hex);
+        return hex.top == main.bottom && hex.left == main.left && hex.right == main.right;
+    }, 2000)) << hex.left << "," << hex.top << "," << hex.right << "," << hex.bottom;
+    EXPECT_TRUE(console.Close());
+}
+
+TEST_F(ConsoleCompletion, APortThatCannotOpenSaysSoInItsOwnBox) {
+    const std::string ini = dir.File("brimlet.ini");
+    WriteFileBytes(ini, "[comport]\r\nPort=COM199\r\n\r\n[Last]\r\nLeft=40\r\nTop=30\r\nWidth=500\r\nHeight=480\r\n");
+    TConsole console(dir);
+    ASSERT_TRUE(console.Ready());
+    ClickToolbarButton(console.MainBar, mbOnOff);
+    HWND box = console.Program.Window("#32770", "Error!", 5000);
+    ASSERT_TRUE(box) << "no word of the failure";
+    std::string text = ChildTexts(box, "Static");
+    EXPECT_NE(text.find("Open comport fail!"), std::string::npos) << text;
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed";
+    EXPECT_FALSE(IsWindowEnabled(console.Combo));
     EXPECT_TRUE(console.Close());
 }

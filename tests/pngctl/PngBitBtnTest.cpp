@@ -211,6 +211,35 @@ TEST_F(PngBitBtn, OnTheScreenAnEnabledAndADisabledButtonShowTheirGlyphs) {
     ASSERT_TRUE(PumpUntil([&] { return clicks == 1; }, 3000));
 }
 
+TEST_F(PngBitBtn, TheButtonWithTheKeyboardShowsItsFocusRectangleAndLosesItWithTheKeyboard) {
+    auto* other = new TPngBitBtn(form);
+    other->SetParent(form);
+    other->SetBounds(120, 10, 100, 30);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return form->Active(); }));
+    // Dotted pixels on the line three pixels inside the button's left edge, beside the glyph.
+    auto focusDots = [&] {
+        UpdateWindow(button->Handle());
+        PumpFor(50);
+        int dots = 0;
+        for (int y = 5; y < 25; ++y) {
+            TPoint p = button->ClientToScreen(TPoint(3, y));
+            if (ScreenPixel(p.x, p.y) != static_cast<COLORREF>(face))
+                ++dots;
+        }
+        return dots;
+    };
+    for (int i = 0; i < 3 && !button->Focused(); ++i) {
+        PressKey(VK_TAB);
+        PumpFor(100);
+    }
+    ASSERT_TRUE(button->Focused());
+    EXPECT_GE(focusDots(), 5);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(PumpUntil([&] { return other->Focused(); }));
+    EXPECT_EQ(focusDots(), 0);
+}
+
 TEST(PngBitBtnGlyph, AColourGlyphLosesItsGammaAndAGreyOneKeepsIt) {
     TPngBitBtn button(nullptr);
     auto rgb = HalfPng(kGlyph);

@@ -386,6 +386,33 @@ TEST_F(ComPortOnPty, AFailedApplyDuringOpenLeavesThePortFullyClosed) {
     EXPECT_TRUE(port.Connected());
 }
 
+BOOL WINAPI RefusedTimeouts(HANDLE, LPCOMMTIMEOUTS) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+}
+BOOL WINAPI RefusedBuffers(HANDLE, DWORD, DWORD) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+}
+
+TEST_F(ComPortOnPty, RefusedTimeoutsAndBuffersFailTheOpenWithTheirCodesAndThePriorityReachesTheThread) {
+    int winCode = 0;
+    port.FDeviceCalls.SetCommTimeouts = RefusedTimeouts;
+    EXPECT_EQ(ErrorCode([&] { port.Open(); }, &winCode), 8);
+    EXPECT_EQ(winCode, ERROR_GEN_FAILURE);
+    EXPECT_FALSE(port.Connected());
+    port.FDeviceCalls.SetCommTimeouts = ::SetCommTimeouts;
+    port.FDeviceCalls.SetupComm = RefusedBuffers;
+    EXPECT_EQ(ErrorCode([&] { port.Open(); }, &winCode), 9);
+    EXPECT_EQ(winCode, ERROR_GEN_FAILURE);
+    EXPECT_EQ(port.Handle(), INVALID_HANDLE_VALUE);
+    port.FDeviceCalls.SetupComm = ::SetupComm;
+    port.SetThreadPriority(tpHighest);
+    port.Open();
+    ASSERT_NE(port.EventThread(), nullptr);
+    EXPECT_EQ(GetThreadPriority(port.EventThread()->Handle()), THREAD_PRIORITY_HIGHEST);
+}
+
 TEST_F(ComPortOnPty, AFailureAfterTheThreadStartedStillLeavesThePortFullyClosed) {
     port.SetSyncMethod(smWindowSync);
     port.OnAfterOpen = [](TObject*) { throw Exception("after open failed"); };
@@ -909,6 +936,15 @@ TEST_F(ComPortDispatch, LineErrorsClearedByALookAtTheQueueStillReachOnError) {
     port.FDeviceCalls.ClearCommError = ::ClearCommError;
 }
 
+TEST_F(ComPortDispatch, ALineErrorIsReportedBeforeTheBytesOfItsBatch) {
+    port.FDeviceCalls.ClearCommError = ClearCommErrorWithInjected;
+    QueueBytes("12345");
+    InjectedErrors = CE_FRAME;
+    port.FireEvents({evRxChar, evError});
+    EXPECT_EQ(order, (std::vector<std::string>{"Error", "RxChar 5"}));
+    port.FDeviceCalls.ClearCommError = ::ClearCommError;
+}
+
 // ------------------------------------------------------------------------------------------------------------
 // The event thread and the three ways of handing events over
 
@@ -1123,7 +1159,20 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     std::atomic<int> closes{0};
     std::atomic<bool> reopenInside{false};
     std::string failure;
-    port.OnRxChar = [&](TObject*, int) {
+    // Each open is closed in its first, second or third announced chunk: after the first, the chunks of a stream
+    // are mostly those the main thread announces itself within one batch. Before the close a handler reads what it
+    // is told, or now and then nothing, which ends the batch's announcing; the bytes are then read later, as a
+    // paced reader does.
+    int session = 0, chunk = 0;
+    DWORD lastChunk = 0;
+    port.OnRxChar = [&](TObject*, int count) {
+        lastChunk = GetTickCount();
+        if (++chunk < 1 + session % 3) {
+            std::string s;
+            if (session % 5 != 4)
+                port.ReadStr(s, count);
+            return;
+        }
         port.Close();
         // As a new port name or a reopen from a handler does: the device must be free for the next open at once.
         if (reopenInside.exchange(false)) {
@@ -1138,6 +1187,8 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     auto closeFromHandlers = [&](int count) {
         for (int i = 0; i < count && failure.empty(); ++i) {
             if (!port.Connected()) {
+                session = i;
+                chunk = 0;
                 // Handed to the main thread as a synchronised call or as a message. (With smNone the handler closes
                 // on the event thread while this thread opens again: what they share is theirs to protect.)
                 port.SetSyncMethod(i % 2 == 0 ? smThreadSync : smWindowSync);
@@ -1150,7 +1201,18 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
                 }
             }
             int before = closes;
-            if (!PumpMessagesUntil([&] { return closes > before; }, 5000))
+            lastChunk = GetTickCount();
+            auto closedOrReadLater = [&] {
+                if (closes > before)
+                    return true;
+                if (port.Connected() && session % 5 == 4 && GetTickCount() - lastChunk > 50) {
+                    std::string s;
+                    port.ReadStr(s, port.InputCount());
+                    lastChunk = GetTickCount();
+                }
+                return false;
+            };
+            if (!PumpMessagesUntil(closedOrReadLater, 5000))
                 failure = "no OnRxChar after open " + std::to_string(i);
         }
         port.Close();
@@ -1160,9 +1222,9 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     int handles = CountProcessHandles(), threads = CountProcessThreads();
     closeFromHandlers(1000);
     EXPECT_EQ(failure, "");
-    // A thread left behind holds five handles: no close may leave one (Wine's own pool may keep a thread and, on a
-    // busy machine, some handles more).
-    EXPECT_LT(CountProcessHandles() - handles, 1000);
+    // A thread left behind holds five handles, and no close may leave a handle (Wine's own pool may keep a thread
+    // and, on a busy machine, some handles more).
+    EXPECT_LT(CountProcessHandles() - handles, 100);
     EXPECT_LE(CountProcessThreads(), threads + 1);
     ClearHandlers(port);
 }

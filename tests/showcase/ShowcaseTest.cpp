@@ -5,7 +5,7 @@
 #include "skin/forms/sFrameAdapter.h"
 #include "skin/forms/sSkinProvider.h"
 #include "tests/support/SyntheticInput.h"
-#include "tests/showcase/ShowcaseForms.h"
+#include "tests/showcase/ShowcaseFixture.h"
 #include "tests/skin/FlatFormSkin.h"
 #include "tests/skin/PixelTestUtils.h"
 #include "tests/skin/SkinSamples.h"
@@ -26,10 +26,8 @@
 
 #include <gtest/gtest.h>
 #include <commdlg.h>
-#include <psapi.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,136 +94,17 @@ int DifferentPixels(TBitmap* A, TBitmap* B) {
     return n;
 }
 
-// How many more objects of a kind the process could still make: made until the system refuses, then freed. Wine
-// answers GetGuiResources with 0, so what a process holds shows as the room it has left, which is exact: Wine's
-// handle tables have a fixed size and give every handle back on deletion.
-template <class Make, class Free>
-int RoomFor(Make make, Free free) {
-    std::vector<decltype(make())> made;
-    made.reserve(70000);
-    while (made.size() < 200000) {
-        auto h = make();
-        if (!h)
-            break;
-        made.push_back(h);
+// The controls under Parent that answer skin command 7 and those that do not, by class.
+void SkinnedControls(TWinControl* Parent, std::set<std::string>& Skinned, std::set<std::string>& Unskinned) {
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        auto* c = dynamic_cast<TWinControl*>(Parent->Controls(i));
+        if (!c || !c->HandleAllocated())
+            continue;
+        bool answers = SendMessageA(c->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0) != 0;
+        (answers ? Skinned : Unskinned).insert(c->ClassName());
+        SkinnedControls(c, Skinned, Unskinned);
     }
-    for (auto h : made)
-        free(h);
-    return static_cast<int>(made.size());
 }
-
-// Committed private memory of the process (what Task Manager calls private bytes), walked region by region.
-size_t PrivateBytes() {
-    size_t total = 0;
-    MEMORY_BASIC_INFORMATION info{};
-    for (auto* p = static_cast<char*>(nullptr); VirtualQuery(p, &info, sizeof info) == sizeof info;
-         p = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
-            total += info.RegionSize;
-        if (static_cast<char*>(info.BaseAddress) + info.RegionSize <= p)
-            break;
-    }
-    return total;
-}
-
-struct ProcessUse {
-    // GetGuiResources where the system counts; else the room left for regions (GDI) and menus (user objects).
-    long Gdi = 0, User = 0;
-    bool Counted = false;
-    size_t WorkingSet = 0, Private = 0;
-    int Adapters = 0;
-};
-
-ProcessUse UseNow() {
-    ProcessUse u;
-    DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    DWORD user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    u.Counted = gdi != 0 && user != 0;
-    if (u.Counted) {
-        u.Gdi = static_cast<long>(gdi);
-        u.User = static_cast<long>(user);
-    } else {
-        u.Gdi = -RoomFor([] { return CreateRectRgn(0, 0, 1, 1); }, [](HRGN h) { DeleteObject(h); });
-        u.User = -RoomFor([] { return CreatePopupMenu(); }, [](HMENU h) { DestroyMenu(h); });
-    }
-    PROCESS_MEMORY_COUNTERS m{};
-    m.cb = sizeof m;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m))
-        u.WorkingSet = m.WorkingSetSize;
-    u.Private = PrivateBytes();
-    u.Adapters = TacMainWnd::LiveCount();
-    return u;
-}
-
-class Showcase : public ::testing::Test, protected ShowcaseForms {
-protected:
-    static void SetUpTestSuite() {
-        // As a program that uses the library starts it.
-        StartSkinLibrary();
-        Dir = new TempDir;
-        WriteShowcaseSkins(Dir->Path());
-    }
-    static void TearDownTestSuite() {
-        delete Dir;
-        Dir = nullptr;
-    }
-
-    void SetUp() override {
-        // Far from every window, so that no control shows a hot state in one picture and not in the other.
-        ParkPointer();
-        Manager = std::make_unique<TsSkinManager>(nullptr);
-        ASSERT_EQ(DefaultManager, Manager.get());
-        Manager->SetSkinDirectory(Dir->Path());
-        Manager->SetSkinnedPopups(true);
-        // The class-name lists as an application fills them: the class library's controls by kind.
-        SetShowcaseClassLists(Manager.get());
-        // The MDI parent is made first: only the application's main form can hold MDI children.
-        BuildMdiForms();
-        BuildMainForm();
-        PumpMessagesFor(300);
-    }
-    void TearDown() override {
-        FreeForms();
-        Manager.reset();
-        PumpMessagesFor(50);
-    }
-
-    void Load(const std::string& Name) {
-        Manager->SetSkinName(Name);
-        Manager->SetActive(true);
-        ASSERT_TRUE(Manager->Active()) << Name;
-        PumpMessagesFor(100);
-    }
-    void Remove() {
-        Manager->SetActive(false);
-        PumpMessagesFor(100);
-    }
-    void Repaint() {
-        for (HWND top : Tops)
-            RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        PumpMessagesFor(200);
-    }
-    std::unique_ptr<TBitmap> Shot(HWND Wnd, const std::string& Name) {
-        auto bmp = ScreenCopyOf(Wnd, clFuchsia);
-        KeepShot(bmp.get(), Name);
-        return bmp;
-    }
-
-    // The controls of the form that answer skin command 7 and those that do not.
-    void SkinnedControls(TWinControl* Parent, std::set<std::string>& Skinned, std::set<std::string>& Unskinned) {
-        for (int i = 0; i < Parent->ControlCount(); ++i) {
-            auto* c = dynamic_cast<TWinControl*>(Parent->Controls(i));
-            if (!c || !c->HandleAllocated())
-                continue;
-            bool answers = SendMessageA(c->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0) != 0;
-            (answers ? Skinned : Unskinned).insert(c->ClassName());
-            SkinnedControls(c, Skinned, Unskinned);
-        }
-    }
-
-    static inline TempDir* Dir = nullptr;
-    std::unique_ptr<TsSkinManager> Manager;
-};
 
 // Classes that no adapter kind of the skin library covers: their windows stay as the class library makes them.
 const std::set<std::string> kNotSkinnable = {"TScrollBar", "TUpDown", "TScrollBox"};
@@ -320,177 +199,7 @@ TEST_F(Showcase, AfterASkinWithTextColoursOfItsOwnGoesEveryControlHasItsOwnColou
     EXPECT_EQ(DifferentPixels(plain.get(), after.get()), 0);
 }
 
-// Runs Open, which shows a modal window of class Class and returns when it closes; true when Inspect saw it. A
-// timer of the modal loop ticks every Period milliseconds and closes the window Delay ticks after it showed.
-bool Probe(const std::string& Class, const std::function<void()>& Open, const std::function<void(HWND)>& Inspect,
-           UINT Period = 100, int Delay = 4);
-
-TEST_F(Showcase, AHundredCyclesOfLoadChangeAndRemoveKeepTheProcessWhereItWas) {
-    // A cycle loads the sample skin (from its folder, then from its packed file), changes it (its hue, then to
-    // another skin), opens and closes a message box, an open dialog and a popup menu under it, and removes it; in
-    // two cycles of ten the change or the removal is a button's own click.
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Form->Handle();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.Flags = OFN_EXPLORER;
-    int missed = 0, leftUnderTheSkin = 0;
-    // Each is closed on the tick after the one that saw it shown: the hook has skinned it and it has painted. The
-    // dialogs are skinned where the skin has their section (the flat form skin has none).
-    auto openAndClose = [&](const std::string& Class, const std::function<void()>& Open) {
-        bool skinnable = Class == "#32768" || Manager->GetSkinIndex("DIALOG") >= 0;
-        bool seen = Probe(
-            Class, Open,
-            [&](HWND Wnd) { missed += skinnable && !GetSkinCmdBool(Wnd, scIsSkinned) ? 1 : 0; }, 15, 1);
-        missed += seen ? 0 : 1;
-    };
-    auto openFile = [&] { GetOpenFileNameA(&ofn); };
-    // The windows' own modal loops handle the paints of each load and change: the cycle waits for no more.
-    auto load = [&](const std::string& Name) {
-        Manager->SetSkinName(Name);
-        Manager->SetActive(true);
-        EXPECT_TRUE(Manager->Active()) << Name;
-    };
-    // In one cycle of ten a button's own click changes the skin, in another it removes it.
-    TButton* own = nullptr;
-    for (int k = 0; k < Form->ControlCount() && !own; ++k)
-        own = dynamic_cast<TButton*>(Form->Controls(k));
-    ASSERT_NE(own, nullptr);
-    auto clickOwn = [&](const std::function<void()>& Action) {
-        bool ran = false;
-        own->OnClick = [&](TObject*) {
-            ran = true;
-            Action();
-        };
-        SetForegroundWindow(Form->Handle());
-        TPoint p = own->ClientToScreen(TPoint(own->Width() / 2, own->Height() / 2));
-        ClickAt(p.x, p.y);
-        EXPECT_TRUE(PumpMessagesUntil([&] { return ran; })) << "the button's click";
-        own->OnClick = nullptr;
-        ParkPointer();
-    };
-    auto cycle = [&](int i) {
-        load(i % 2 ? "SAMPLEPACKED" : "SAMPLE");
-        if (i % 10 == 5)
-            clickOwn([&] { Manager->SetSkinName("FLATFORM"); });
-        else if (i % 2)
-            load("FLATFORM");
-        else
-            Manager->SetHueOffset(Manager->HueOffset() ? 0 : 60);
-        const int live = TacMainWnd::LiveCount();
-        openAndClose("#32770", [&] { MessageBoxA(Form->Handle(), "A cycle.", "Showcase", MB_OKCANCEL); });
-        openAndClose("#32770", openFile);
-        openAndClose("#32768", [&] { Popup->Popup(200, 200); });
-        // What the closed windows had goes while the skin stays.
-        PumpMessagesFor(20);
-        leftUnderTheSkin += TacMainWnd::LiveCount() - live;
-        if (i % 10 == 8)
-            clickOwn([&] { Manager->SetActive(false); });
-        else
-            Manager->SetActive(false);
-        EXPECT_FALSE(Manager->Active());
-        PumpMessagesFor(20);
-    };
-    // Warm-up: fonts, caches and the system's own first-use objects are made once.
-    for (int i = 0; i < 4; ++i)
-        cycle(i);
-    Repaint();
-    // The system's own open dialog keeps a user object at every opening (Wine's does, skin or none): what two
-    // openings without the skin keep is what each cycle may keep, and nothing more.
-    const ProcessUse plainBefore = UseNow();
-    for (int k = 0; k < 2; ++k)
-        Probe("#32770", openFile, [](HWND) {}, 15, 1);
-    const long systemsOwn = std::max(0L, (UseNow().User - plainBefore.User) / 2);
-    const ProcessUse start = UseNow();
-    const char* cyclesText = std::getenv("BRIMLET_SHOWCASE_CYCLES");
-    const int cycles = cyclesText && *cyclesText ? std::atoi(cyclesText) : 100;
-    for (int i = 0; i < cycles; ++i)
-        cycle(i);
-    Repaint();
-    const ProcessUse end = UseNow();
-    std::printf("%d cycles: GDI objects %ld -> %ld, user objects %ld -> %ld (%s), adapters %d -> %d, working set "
-                "%zu -> %zu KiB, private bytes %zu -> %zu KiB\n",
-                cycles, start.Gdi, end.Gdi, start.User, end.User,
-                start.Counted ? "GetGuiResources" : "made from the room left", start.Adapters, end.Adapters,
-                start.WorkingSet / 1024, end.WorkingSet / 1024, start.Private / 1024, end.Private / 1024);
-    EXPECT_EQ(missed, 0) << "windows of the cycles that never showed or that the hook did not skin";
-    EXPECT_EQ(leftUnderTheSkin, 0) << "adapters of closed windows kept while the skin stayed";
-    EXPECT_EQ(end.Adapters, start.Adapters);
-    EXPECT_LE(end.Gdi, start.Gdi + 2);
-    EXPECT_LE(end.User, start.User + 2 + systemsOwn * cycles) << "the open dialog keeps " << systemsOwn << " itself";
-    // Within 4 MiB: the heap keeps some freed blocks in its own lists.
-    EXPECT_LE(end.Private, start.Private + 4u * 1024 * 1024);
-    EXPECT_LE(end.WorkingSet, start.WorkingSet + 4u * 1024 * 1024);
-}
-
 // --- the dialogs and popup menus of the skinned program, skinned by the default manager's hook ---
-
-// Looks at the first visible window of class Class of this thread once it has been shown for Delay ticks of the
-// timer that runs inside the modal loop, then closes it (EndMenu for a menu, Cancel for a dialog).
-struct ModalProbe {
-    std::string Class;
-    std::function<void(HWND)> Inspect;
-    int Delay = 4;
-    HWND Found = nullptr;
-    int Ticks = 0, SeenAt = 0;
-    bool Inspected = false;
-};
-ModalProbe* CurrentProbe = nullptr;
-
-BOOL CALLBACK FindProbeWindow(HWND Wnd, LPARAM Param) {
-    auto* probe = reinterpret_cast<ModalProbe*>(Param);
-    char name[64] = {};
-    GetClassNameA(Wnd, name, sizeof name);
-    if (IsWindowVisible(Wnd) && probe->Class == name) {
-        probe->Found = Wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK ProbeTick(HWND, UINT, UINT_PTR, DWORD) {
-    try {
-        ModalProbe* p = CurrentProbe;
-        if (!p)
-            return;
-        ++p->Ticks;
-        if (!p->Found) {
-            EnumThreadWindows(GetCurrentThreadId(), FindProbeWindow, reinterpret_cast<LPARAM>(p));
-            p->SeenAt = p->Ticks;
-            return;
-        }
-        if (!p->Inspected && p->Ticks >= p->SeenAt + p->Delay) {
-            p->Inspected = true;
-            p->Inspect(p->Found);
-        }
-        // Closed after the look, and again later should the first request not reach it.
-        if (p->Inspected && (p->Ticks == p->SeenAt + p->Delay + 1 || p->Ticks == p->SeenAt + p->Delay + 60) &&
-            IsWindow(p->Found)) {
-            if (p->Class == "#32768")
-                EndMenu();
-            else
-                PostMessageA(p->Found, WM_COMMAND, IDCANCEL, 0);
-        }
-    } catch (...) {
-        ADD_FAILURE() << "looking at the modal window failed";
-    }
-}
-
-bool Probe(const std::string& Class, const std::function<void()>& Open, const std::function<void(HWND)>& Inspect,
-           UINT Period, int Delay) {
-    ModalProbe probe;
-    probe.Class = Class;
-    probe.Inspect = Inspect;
-    probe.Delay = Delay;
-    CurrentProbe = &probe;
-    UINT_PTR id = SetTimer(nullptr, 0, Period, ProbeTick);
-    Open();
-    KillTimer(nullptr, id);
-    CurrentProbe = nullptr;
-    return probe.Inspected;
-}
 
 TEST_F(Showcase, MessageBoxesStandardDialogsAndPopupMenusAreSkinnedThroughTheHookAndPlainWithoutTheSkin) {
     Load("SAMPLE");
@@ -583,6 +292,97 @@ TEST_F(Showcase, APopupMenuOfTheSkinnedFormWearsTheSkinsMenuFrame) {
     EXPECT_NE(frameOf(plain), static_cast<TColor>(FormSkin::PopupRing));
     DestroyWindow(plain);
     DestroyMenu(menu);
+}
+
+// Runs a menu loop's steps from a thread timer, one a tick; before each step and after the last it notes, for every
+// menu window on the screen, the colour halfway down its left edge.
+struct TMenuWalk {
+    std::vector<std::function<void()>> Steps;
+    size_t Next = 0;
+    std::vector<std::pair<size_t, TColor>> Edges;  // the step before which it was seen, the colour
+    bool Done = false;
+};
+TMenuWalk* CurrentWalk = nullptr;
+
+void CALLBACK MenuWalkTick(HWND, UINT, UINT_PTR, DWORD) {
+    TMenuWalk* walk = CurrentWalk;
+    if (!walk || walk->Done)
+        return;
+    try {
+        for (HWND m = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); m;
+             m = FindWindowExW(nullptr, m, L"#32768", nullptr))
+            if (IsWindowVisible(m)) {
+                RECT r;
+                GetWindowRect(m, &r);
+                auto colour = static_cast<TColor>(ScreenPixel(r.left + 1, (r.top + r.bottom) / 2));
+                walk->Edges.push_back({walk->Next, colour});
+            }
+        if (walk->Next < walk->Steps.size()) {
+            walk->Steps[walk->Next++]();
+        } else {
+            walk->Done = true;
+            EndMenu();
+        }
+    } catch (...) {
+        walk->Done = true;
+        EndMenu();
+        ADD_FAILURE() << "a step of the menu walk failed";
+    }
+}
+
+// Opens a menu loop by Open and walks it; the edges seen on the way.
+std::vector<std::pair<size_t, TColor>> WalkMenus(const std::function<void()>& Open,
+                                                 std::vector<std::function<void()>> Steps) {
+    TMenuWalk walk;
+    walk.Steps = std::move(Steps);
+    CurrentWalk = &walk;
+    UINT_PTR id = SetTimer(nullptr, 0, 300, MenuWalkTick);
+    Open();
+    PumpMessagesUntil([&] { return walk.Done; }, 15000);
+    KillTimer(nullptr, id);
+    CurrentWalk = nullptr;
+    PumpMessagesFor(200);
+    EXPECT_TRUE(walk.Done);
+    return walk.Edges;
+}
+
+// The skinned menus draw the items of the application's own menus. A menu they do not draw (one the program makes
+// by hand, an edit's own context menu) still wears the skin's frame from the adapter of its window, in every window
+// of its loop: a submenu closed and opened again, too.
+TEST_F(Showcase, AMenuTheSkinDoesNotDrawWearsTheSkinsFrameInEveryWindowOfItsLoop) {
+    Load("FLATFORMPOPUP");
+    Repaint();
+    const auto ring = static_cast<TColor>(FormSkin::PopupRing);
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    AppendMenuW(sub, MF_STRING, 101, L"Deeper");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"More");
+    AppendMenuW(menu, MF_STRING, 102, L"Other");
+    SetForegroundWindow(Form->Handle());
+    PumpMessagesFor(200);
+    auto key = [](WORD Key) { return [Key] { PressKey(Key); }; };
+    // Down selects "More", right opens its submenu, left closes it, right opens it again.
+    auto edges = WalkMenus([&] { TrackPopupMenu(menu, TPM_LEFTALIGN, 300, 300, 0, Form->Handle(), nullptr); },
+                           {key(VK_DOWN), key(VK_RIGHT), key(VK_LEFT), key(VK_RIGHT)});
+    int reopened = 0;
+    for (auto [step, colour] : edges) {
+        EXPECT_EQ(colour, ring) << "a menu window before step " << step;
+        reopened += step == 4 ? 1 : 0;
+    }
+    EXPECT_EQ(edges.size(), 7u);
+    EXPECT_EQ(reopened, 2);
+    DestroyMenu(menu);
+
+    // A memo's own context menu, opened by a right click.
+    TMemo* memo = nullptr;
+    for (int i = 0; i < Form->ControlCount() && !memo; ++i)
+        memo = dynamic_cast<TMemo*>(Form->Controls(i));
+    ASSERT_TRUE(memo);
+    RECT r;
+    GetWindowRect(memo->Handle(), &r);
+    edges = WalkMenus([&] { ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, true); }, {});
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_EQ(edges[0].second, ring);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // hangs or stays allocated. BRIMLET_SKIN_FUZZ_ROUNDS sets the number of random changes (300 by default, a few
 // seconds); a long run: BRIMLET_SKIN_FUZZ_ROUNDS=15000 scripts/test debug -R skin_fuzz (about three minutes)
 #include "CountedAllocations.h"
+#include "tests/support/ProcessInfo.h"
 #include "HostileSkinSamples.h"
 #include "MessageBoxCatcher.h"
 #include "SkinManagerFixtures.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 
@@ -300,8 +302,8 @@ TEST_F(SkinFuzz, RandomChangesToAValidSkinNeverCrashHangOrLeak) {
 
 namespace {
 
-// The process's GDI objects as the system counts them; Wine answers 0, where SkinBitmapHandles does the counting.
-long GdiObjects() { return static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)); }
+// The process's GDI objects: counted by the system, or under Wine from the room left (tests/support/ProcessInfo.h).
+long GdiObjects() { return GdiObjectsHeld(); }
 
 // The GDI bitmaps the loaded skin holds: the master bitmap's and those of the images that have their own.
 std::set<HGDIOBJ> SkinBitmapHandles(TsSkinManager& M) {
@@ -327,7 +329,8 @@ TEST_F(SkinFuzz, HostileShapesLoadWithinTheLimitsOrEndAsNoSkin) {
         bool PackedOnly = false;
     };
     const std::vector<Case> cases = {
-        {THostileShape::Chain, 300, true},         {THostileShape::Chain, acMaxSkinSections + 1, false},
+        {THostileShape::Chain, 150, true},         {THostileShape::Chain, 300, true},
+        {THostileShape::Chain, acMaxSkinSections + 1, false},
         {THostileShape::Cycle, 150, true},         {THostileShape::LongGradient, 60, true},
         {THostileShape::LongGradient, 3000, true}, {THostileShape::ManySections, 400, true},
         {THostileShape::ManyKeys, 10000, true},    {THostileShape::ManyBitmaps, acMaxSkinBitmaps + 20, true, true},
@@ -337,6 +340,9 @@ TEST_F(SkinFuzz, HostileShapesLoadWithinTheLimitsOrEndAsNoSkin) {
     LoadBothWays(SmallSkin(), "warm-up");
     manager->SetActive(false);
     long gdiBefore = GdiObjects();
+    // What each load of a folder cost the loader, by shape and size: texts read to resolve inheritance, section names
+    // looked at.
+    std::map<std::pair<THostileShape, int>, TsSkinManager::TsWork> work;
     for (const Case& c : cases) {
         SampleSkin skin = MakeHostileSkin(c.Shape, c.Size, "H" + std::to_string(++count));
         std::vector<std::string> names;
@@ -353,8 +359,12 @@ TEST_F(SkinFuzz, HostileShapesLoadWithinTheLimitsOrEndAsNoSkin) {
                 std::string(HostileShapeName(c.Shape)) + " " + std::to_string(c.Size) + " (" + name + ")";
             long heapBefore = liveAllocations;
             // Named while inactive, so that the skin before (whose files are gone) is not loaded first.
+            const TsSkinManager::TsWork workBefore = manager->Work();
             manager->SetSkinName(name);
             manager->SetActive(true);
+            if (name == skin.Name)
+                work[{c.Shape, c.Size}] = {manager->Work().InheritanceReads - workBefore.InheritanceReads,
+                                           manager->Work().NamesLookedAt - workBefore.NamesLookedAt};
             ExpectSound(*manager, what);
             if (HasFatalFailure())
                 return;
@@ -432,4 +442,16 @@ TEST_F(SkinFuzz, HostileShapesLoadWithinTheLimitsOrEndAsNoSkin) {
         }
         DeleteFileA(dir.File(packed.Name + ".vqz").c_str());
     }
+    // A chain twice as long costs the loader twice as much: each key is resolved for every section in one pass, and
+    // each section is found by name through its index. (Walking the chain for every section and key, or looking
+    // every name up section by section, costs four times as much and more.)
+    const TsSkinManager::TsWork& shorter = work[{THostileShape::Chain, 150}];
+    const TsSkinManager::TsWork& longer = work[{THostileShape::Chain, 300}];
+    std::printf("a chain of 150 sections: %lld texts read for inheritance, %lld names looked at; of 300: %lld, %lld\n",
+                static_cast<long long>(shorter.InheritanceReads), static_cast<long long>(shorter.NamesLookedAt),
+                static_cast<long long>(longer.InheritanceReads), static_cast<long long>(longer.NamesLookedAt));
+    ASSERT_GT(shorter.InheritanceReads, 0);
+    ASSERT_GT(shorter.NamesLookedAt, 0);
+    EXPECT_LE(longer.InheritanceReads, shorter.InheritanceReads * 5 / 2);
+    EXPECT_LE(longer.NamesLookedAt, shorter.NamesLookedAt * 5 / 2);
 }

@@ -377,6 +377,33 @@ TEST(FastPixels, BlendRectIsExactForEveryPairOfBytes) {
     });
 }
 
+TEST(FastPixels, BlendColorRectIsExactForEveryByteAndPercent) {
+    // Every byte value in every channel at every percent, ties to even, over odd row lengths and offsets.
+    auto bmp = MakeBmp(263, 4);
+    const TColor colour = RGBc(201, 50, 7);
+    const int channel[3] = {7, 50, 201};  // blue, green, red
+    for (int percent = 0; percent <= 100; ++percent) {
+        for (int y = 0; y < 4; ++y) {
+            auto* d = static_cast<uint8_t*>(bmp->ScanLine(y));
+            for (int x = 0; x < 263 * 3; ++x)
+                d[x] = static_cast<uint8_t>(x / 3 + 13 * y);
+        }
+        const TRect r(percent % 7, 0, 262 - percent % 5, 3);
+        BlendColorRect(bmp.get(), r, static_cast<uint8_t>(percent), colour);
+        int wrong = 0;
+        for (int y = 0; y < 4; ++y) {
+            auto* d = static_cast<uint8_t*>(bmp->ScanLine(y));
+            for (int x = 0; x < 263 * 3; ++x) {
+                int v = static_cast<uint8_t>(x / 3 + 13 * y);
+                bool inside = x / 3 >= r.left && x / 3 <= r.right && y <= r.bottom;
+                int expected = inside ? static_cast<int>(RoundDiv(v * percent + channel[x % 3] * (100 - percent), 100)) : v;
+                wrong += d[x] != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << percent;
+    }
+}
+
 TEST(FastPixels, MaskMixingIsExactForAnyBytes) {
     std::vector<uint8_t> b(4099), s(b.size()), m(b.size()), d(b.size());
     ForEachVectorWidth([&] {

@@ -6,13 +6,16 @@
 #include "SkinManagerFixtures.h"
 
 #include "skin/engine/acFastPixels.h"
+#include "skin/engine/acPaintCache.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sGradient.h"
 #include "skin/engine/sGraphUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 using namespace PaintSkin;
 
@@ -307,6 +310,26 @@ TEST_F(SectionPaint, IntoADeviceContextThroughAWorkBitmap) {
     EXPECT_EQ(Px(target.get(), 2, 2), clBlack);
 }
 
+// A stretched texture and a triangle gradient are kept after their first paint, within their bound, and given
+// back when the skin goes.
+TEST_F(SectionPaint, KeptPicturesStayWithinTheirBoundAndGoWithTheSkin) {
+    acReleasePaintCaches();
+    ASSERT_EQ(acKeptPaintPixels(), 0);
+    auto first = Paint("STRETCHED", 0, 300, 200);
+    EXPECT_GE(acKeptPaintPixels(), 300 * 200);
+    // Many sizes keep no more than the bound.
+    for (int k = 0; k < 12; ++k)
+        Paint("STRETCHED", 0, 2000 + k, 1000);
+    EXPECT_GT(acKeptPaintPixels(), 0);
+    EXPECT_LE(acKeptPaintPixels(), acMaxKeptPicturePixels + acMaxKeptWorkPixels * wsSlotCount);
+    auto again = Paint("STRETCHED", 0, 300, 200);
+    GdiFlush();
+    for (int y = 0; y < 200; ++y)
+        ASSERT_EQ(std::memcmp(first->ScanLine(y), again->ScanLine(y), 300 * 3), 0) << y;
+    Manager->SetActive(false);
+    EXPECT_EQ(acKeptPaintPixels(), 0);
+}
+
 TEST_F(SectionPaint, NothingIsPaintedWithoutSectionBitmapOrRoom) {
     auto bmp = MakeBmp(20, 20, clBlack);
     PaintSkinItem(-1, "", TCacheInfo(), -1, -1, Manager.get(), bmp.get(), TPoint(), TRect(0, 0, 20, 20), 0);
@@ -426,6 +449,288 @@ TEST(SectionMix, TextureUnderGradientGivesTheBytesOfTilingPaintingAndBlending) {
                             ++cases;
                         }
             }
+    }
+    acPixelLoops = was;
+    EXPECT_GT(cases, 0);
+}
+
+// The plain section painter, kept here as the measure of the faster one: every picture made in a work bitmap of
+// its own and blended whole, every tile of a masked texture copied through its mask on its own, every row of a
+// gradient of columns computed, and the system asked for every stretch and triangle gradient.
+namespace Plain {
+
+void Stretch(TBitmap* Bmp, const TRect& To, const TsMaskData& Mask) {
+    HDC dc = Bmp->Canvas()->Handle();
+    int old = SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, To.left, To.top, To.Width(), To.Height(), MaskSourceBitmap(Mask)->Canvas()->Handle(), Mask.R.left,
+               Mask.R.top, MaskStateWidth(Mask), MaskStateHeight(Mask), SRCCOPY);
+    SetStretchBltMode(dc, old);
+    GdiFlush();
+}
+
+void MaskedTexture(TBitmap* Bmp, const TRect& R, const TPoint& Offset, const TsMaskData& Mask) {
+    int w = MaskStateWidth(Mask), h = MaskStateHeight(Mask);
+    int phaseX = ((Offset.x % w) + w) % w, phaseY = ((Offset.y % h) + h) % h;
+    for (int y = R.top - phaseY; y < R.bottom; y += h)
+        for (int x = R.left - phaseX; x < R.right; x += w) {
+            int l = std::max<int>(x, R.left), t = std::max<int>(y, R.top);
+            int r = std::min<int>(x + w, R.right), b = std::min<int>(y + h, R.bottom);
+            if (r > l && b > t)
+                CopyImageByMask(TRect(l, t, r, b), Bounds(Mask.R.left + (l - x), Mask.R.top + (t - y), r - l, b - t),
+                                Bmp, Mask, true, clFuchsia, MaskSourceBitmap(Mask));
+        }
+}
+
+// Gradients of rows as the painter makes them; columns and triangles the plain way.
+void Gradient(TBitmap* Bmp, TRect R, const TsGradArray& Data) {
+    if (Data.empty() || Bmp->Width() < 2 || Bmp->Height() < 2)
+        return;
+    R.right = std::min<LONG>(R.right, Bmp->Width());
+    R.bottom = std::min<LONG>(R.bottom, Bmp->Height());
+    R.left = std::max<LONG>(R.left, 0);
+    R.top = std::max<LONG>(R.top, 0);
+    if (R.IsEmpty())
+        return;
+    if (Data[0].Mode == 0) {
+        PaintGradient(Bmp, R, Data);
+    } else if (Data[0].Mode == 1) {
+        for (int row = R.top; row < R.bottom; ++row) {
+            auto* line = static_cast<uint8_t*>(Bmp->ScanLine(row));
+            int x = R.left;
+            for (size_t i = 0; i < Data.size(); ++i) {
+                int prev = x;
+                x = static_cast<int>(Round(prev + Data[i].Percent * static_cast<double>(R.right - R.left) / 100));
+                x = i == Data.size() - 1 ? R.right - 1 : std::min<int>(x, R.right - 1);
+                if (x - prev < 1)
+                    continue;
+                const TColor a = Data[i].Color1, b = Data[i].Color2;
+                const int from[3] = {(a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF};
+                const int to[3] = {(b >> 16) & 0xFF, (b >> 8) & 0xFF, b & 0xFF};
+                double c[3], inc[3];
+                for (int k = 0; k < 3; ++k)
+                    c[k] = from[k], inc[k] = (static_cast<double>(to[k]) - from[k]) / (x - prev);
+                for (int col = prev; col <= x; ++col) {
+                    for (int k = 0; k < 3; ++k) {
+                        long long v = Round(c[k]);
+                        line[col * 3 + k] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+                        c[k] += inc[k];
+                    }
+                }
+            }
+        }
+    } else if (Data[0].Mode == 2) {
+        const LONG corners[5][2] = {{R.left, R.top},
+                                    {R.left + (R.right - R.left) / 2, R.top + (R.bottom - R.top) / 2},
+                                    {R.right, R.top},
+                                    {R.right, R.bottom},
+                                    {R.left, R.bottom}};
+        TRIVERTEX v[5];
+        TColor colour = Data[0].Color1;
+        for (int i = 0; i < 5; ++i) {
+            if (i < static_cast<int>(Data.size()))
+                colour = Data[i].Color1;
+            v[i] = {corners[i][0], corners[i][1], static_cast<COLOR16>((colour & 0xFF) << 8),
+                    static_cast<COLOR16>(((colour >> 8) & 0xFF) << 8), static_cast<COLOR16>(((colour >> 16) & 0xFF) << 8),
+                    0};
+        }
+        GRADIENT_TRIANGLE triangles[4] = {{0, 1, 2}, {1, 2, 3}, {0, 1, 4}, {4, 1, 3}};
+        GradientFill(Bmp->Canvas()->Handle(), v, 5, triangles, 4, GRADIENT_FILL_TRIANGLE);
+        GdiFlush();
+    }
+}
+
+void Fill(TBitmap* Bmp, const TRect& R, TColor Color) {
+    HDC dc = Bmp->Canvas()->Handle();
+    int saved = SaveDC(dc);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(Color)));
+    FillRect(dc, &R, brush);
+    DeleteObject(brush);
+    RestoreDC(dc, saved);
+}
+
+void OwnBackground(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const TsGeneralData& Data,
+                   const TsMaskData* Mask, TColor FillColour) {
+    const TColor colour = ColorToRGB(Data.Color);
+    const int imagePercent = Mask ? std::clamp(Data.ImagePercent, 0, 100) : 0;
+    const int gradientPercent = std::clamp(Data.GradientPercent, 0, 100);
+    const uint8_t imageWeight = static_cast<uint8_t>(imagePercent * 255 / 100);
+    if (imagePercent > 0) {
+        if (Mask->MaskType > 0) {
+            Fill(Bmp, R, colour);
+            MaskedTexture(Bmp, R, Phase, *Mask);
+        } else if (Mask->DrawMode == 1) {
+            Stretch(Bmp, R, *Mask);
+        } else {
+            TRect rest = R;
+            PaintTexture(Bmp->Canvas(), rest, nullptr, 0, *Mask);
+        }
+    }
+    if (gradientPercent > 0) {
+        const bool stops = !Data.GradientArray.empty();
+        if (imagePercent == 0) {
+            if (stops)
+                Gradient(Bmp, R, Data.GradientArray);
+            else
+                Fill(Bmp, R, colour);
+        } else {
+            auto gradient = CreateBmp24(R.Width(), R.Height());
+            TRect all(0, 0, R.Width(), R.Height());
+            if (stops)
+                Gradient(gradient.get(), all, Data.GradientArray);
+            else
+                Fill(gradient.get(), all, colour);
+            SumBmpRect(Bmp, gradient.get(), imageWeight, R.TopLeft(), all);
+        }
+    }
+    const int sum = imagePercent + gradientPercent;
+    if (sum == 0)
+        Fill(Bmp, R, FillColour);
+    else if (sum < 100)
+        BlendColorRect(Bmp, TRect(R.left, R.top, R.right - 1, R.bottom - 1), static_cast<uint8_t>(sum), colour);
+    if (imagePercent > 0 && Mask->MaskType > 0 && Mask->DrawMode == 10)
+        MaskedTexture(Bmp, R, Phase, *Mask);
+}
+
+void ParentBackground(TBitmap* Bmp, const TRect& R, const TPoint& Offset, const TCacheInfo& CacheInfo) {
+    if (!CacheInfo.Ready) {
+        Fill(Bmp, R, CacheInfo.FillColor);
+        return;
+    }
+    if (!CacheInfo.Bmp || CacheInfo.Bmp == Bmp)
+        return;
+    BitBlt(Bmp->Canvas()->Handle(), R.left, R.top, R.Width(), R.Height(), CacheInfo.Bmp->Canvas()->Handle(),
+           CacheInfo.X + Offset.x, CacheInfo.Y + Offset.y, SRCCOPY);
+    GdiFlush();
+}
+
+// The normal state's background of a section whose texture (if any) is Mask.
+void SkinBackground(TBitmap* Bmp, const TRect& R, const TPoint& Offset, const TsGeneralData& Data,
+                    const TsMaskData* Mask, const TCacheInfo& CacheInfo) {
+    TRect r(std::max<LONG>(R.left, 0), std::max<LONG>(R.top, 0), std::min<LONG>(R.right, Bmp->Width()),
+            std::min<LONG>(R.bottom, Bmp->Height()));
+    if (r.IsEmpty())
+        return;
+    TPoint offset(Offset.x + (r.left - R.left), Offset.y + (r.top - R.top));
+    const bool nothingKnown = !CacheInfo.Ready && CacheInfo.FillColor == clFuchsia;
+    const int transparency = std::clamp(Data.Transparency, 0, 100);
+    if (transparency == 0 || nothingKnown) {
+        OwnBackground(Bmp, r, offset, Data, Mask, transparency == 0 ? ColorToRGB(Data.Color) : CacheInfo.FillColor);
+        return;
+    }
+    if (transparency == 100) {
+        ParentBackground(Bmp, r, offset, CacheInfo);
+        return;
+    }
+    auto own = CreateBmp24(r.Width(), r.Height());
+    TRect all(0, 0, r.Width(), r.Height());
+    OwnBackground(own.get(), all, offset, Data, Mask, ColorToRGB(Data.Color));
+    ParentBackground(Bmp, r, offset, CacheInfo);
+    SumBmpRect(Bmp, own.get(), static_cast<uint8_t>(std::clamp(transparency * 255 / 100, 0, 255)), r.TopLeft(), all);
+}
+
+}  // namespace Plain
+
+// Random sections (texture of every kind, gradient stops of every mode, percents, transparency, the parent a
+// picture, the same bitmap, a colour or unknown) at random sizes and places, cut by the bitmap's edges, with
+// every level of blending loops, painted twice (what is kept from the first paint serves the second): each must
+// give every byte the plain painter gives.
+TEST(SectionMix, RandomSectionsGiveTheBytesOfThePlainPainter) {
+    std::mt19937 random(46);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto colour = [&] { return RGBc(between(0, 255), between(0, 255), between(0, 255)); };
+    TsSkinManager manager(nullptr);
+    // A 7 x 5 texture, and a 6 x 4 one with magenta pixels and its mask of any bytes below it.
+    manager.MasterBitmap = MakeBmp(32, 16, RGBc(9, 99, 199));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            SetPx(manager.MasterBitmap.get(), 1 + x, 1 + y, colour());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            SetPx(manager.MasterBitmap.get(), 10 + x, 2 + y, (x + 2 * y) % 5 == 0 ? RGBc(255, 0, 255) : colour());
+            SetPx(manager.MasterBitmap.get(), 10 + x, 6 + y, y == 0 ? RGBc(0, 0, 0) : y == 1 ? RGBc(255, 255, 255) : colour());
+        }
+    // One section for each kind of texture: none, tiled, stretched, masked, masked laid over.
+    const char* names[5] = {"PLAIN", "TILED", "STRETCHED", "MASKED", "OVERLAY"};
+    for (int k = 0; k < 5; ++k) {
+        TsGeneralData section;
+        section.ClassName = names[k];
+        manager.Sections.push_back(section);
+        if (k == 0)
+            continue;
+        TsMaskData texture;
+        texture.R = k < 3 ? Rect(1, 1, 8, 6) : Rect(10, 2, 16, 10);
+        texture.ImageCount = 1;
+        texture.ImgType = itisaTexture;
+        texture.MaskType = k < 3 ? 0 : 1;
+        texture.DrawMode = k == 2 ? 1 : k == 4 ? 10 : 0;
+        texture.Manager = &manager;
+        texture.ClassName = names[k];
+        texture.PropertyName = "PATTERN";
+        manager.Masks.push_back(texture);
+    }
+    constexpr int W = 61, H = 47;
+    auto before = MakeBmp(W, H), parent = MakeBmp(W + 10, H + 10);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            SetPx(before.get(), x, y, colour());
+    for (int y = 0; y < H + 10; ++y)
+        for (int x = 0; x < W + 10; ++x)
+            SetPx(parent.get(), x, y, colour());
+
+    const TacPixelLoops widest = acWidestPixelLoops(), was = acPixelLoops;
+    int cases = 0;
+    for (TacPixelLoops level : {plSSE2, plSSSE3, plAVX2}) {
+        if (level > widest)
+            continue;
+        acPixelLoops = level;
+        for (int round = 0; round < 400; ++round) {
+            const int kind = between(0, 4);
+            TsGeneralData& data = manager.Sections[kind];
+            data.Color = colour();
+            data.ImagePercent = between(0, 2) == 0 ? 0 : between(1, 100);
+            data.GradientPercent = between(0, 2) == 0 ? 0 : between(1, 100 - std::min(data.ImagePercent, 99));
+            const int transparencies[6] = {0, 0, 1, between(2, 98), 99, 100};
+            data.Transparency = transparencies[between(0, 5)];
+            data.GradientArray.clear();
+            const int modes[4] = {0, 1, 2, 5};
+            const int mode = modes[between(0, 3)];
+            for (int n = between(0, 3), i = 0; i < n; ++i)
+                data.GradientArray.push_back({colour(), colour(), static_cast<uint8_t>(between(0, 100)), mode, 0});
+            const TsMaskData* mask = kind == 0 ? nullptr : &manager.Masks[kind - 1];
+            TCacheInfo ci;
+            switch (between(0, 3)) {
+            case 0: break;  // nothing known
+            case 1: ci.Ready = false, ci.FillColor = colour(); break;
+            case 2: ci = InitCacheInfo(parent.get(), between(-3, 12), between(-3, 12)); break;
+            case 3: ci.Ready = true, ci.Bmp = nullptr; break;  // stands for the painted bitmap itself
+            }
+            const int w = between(1, W + 4), h = between(1, H + 4);
+            const TRect R = Bounds(between(-4, W - 1), between(-4, H - 1), w, h);
+            const TPoint offset(between(-20, 20), between(-20, 20));
+            for (int again = 0; again < 2; ++again) {
+                auto painted = MakeBmp(W, H), expected = MakeBmp(W, H);
+                BitBlt(painted->Canvas()->Handle(), 0, 0, W, H, before->Canvas()->Handle(), 0, 0, SRCCOPY);
+                BitBlt(expected->Canvas()->Handle(), 0, 0, W, H, before->Canvas()->Handle(), 0, 0, SRCCOPY);
+                TCacheInfo here = ci, plain = ci;
+                if (ci.Ready && !ci.Bmp) {  // the parent's picture is the painted bitmap itself
+                    here = InitCacheInfo(painted.get(), 0, 0);
+                    plain = InitCacheInfo(expected.get(), 0, 0);
+                }
+                PaintSkinBackground(kind, names[kind], here, clFuchsia, -1, -1, &manager, painted.get(), offset, R, false);
+                Plain::SkinBackground(expected.get(), R, offset, data, mask, plain);
+                GdiFlush();
+                int wrong = 0;
+                for (int y = 0; y < H; ++y)
+                    wrong += std::memcmp(painted->ScanLine(y), expected->ScanLine(y), W * 3) != 0;
+                ASSERT_EQ(wrong, 0) << "loops " << level << ", round " << round << ", paint " << again << ", "
+                                    << names[kind] << " image " << data.ImagePercent << " gradient "
+                                    << data.GradientPercent << " mode " << mode << " stops "
+                                    << data.GradientArray.size() << " transparency " << data.Transparency << ", "
+                                    << w << " x " << h << " at " << R.left << "," << R.top;
+                ++cases;
+            }
+        }
     }
     acPixelLoops = was;
     EXPECT_GT(cases, 0);

@@ -664,7 +664,9 @@ TEST_F(SkinnedText, HotWebButtonsAreUnderlined) {
     Write(true, true);
     int plain = Count(RGBc(255, 0, 0));
     data->SetSkinSection("WEBBUTTON");
-    manager.Sections[1].ClassName = "WEBBUTTON";
+    TsGeneralData web = manager.Sections[1];
+    web.ClassName = "WEBBUTTON";
+    manager.Sections.push_back(web);
     data->UpdateIndexes();
     bmp = MakeBmp(200, 60, clWhite);
     Write(true, false);

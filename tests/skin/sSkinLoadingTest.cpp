@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 namespace {
 
 // A folder skin of one description and the given files, under Dir.
@@ -602,4 +605,132 @@ TEST(StoredSkins, FontColoursOfStoredSectionsNeedExactlyFiveNumbers) {
     m.SetInternalSkins(&other);
     EXPECT_EQ(m.InternalSkins()->Count(), 1);
     EXPECT_EQ(m.InternalSkins()->Items(0)->Name(), "S");
+}
+
+namespace {
+
+// The walk up the chain of parents as a lookup makes it, plainly: every step scans the arrays.
+int WalkedImage(const TsSkinManager& m, int Kind, int SkinIndex, const std::string& SectionName,
+                const std::string& Key) {
+    if (Kind == 2 && m.Patterns.empty())
+        return -1;
+    auto own = [&](const std::string& section) {
+        if (Kind == 2) {
+            for (size_t i = 0; i < m.Patterns.size(); ++i)
+                if (m.Patterns[i].ClassName == section && m.Patterns[i].PropertyName == Key)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        for (size_t i = 0; i < m.Masks.size(); ++i)
+            if (m.Masks[i].ClassName == section && m.Masks[i].PropertyName == Key &&
+                (Kind == 0 || m.Masks[i].ImgType == itisaTexture))
+                return static_cast<int>(i);
+        return -1;
+    };
+    auto first = [&](const std::string& name) {
+        for (size_t i = 0; i < m.Sections.size(); ++i)
+            if (m.Sections[i].ClassName == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::set<int> searched;
+    std::string section = SectionName;
+    for (;;) {
+        if (SkinIndex < 0 || section.empty())
+            return -1;
+        if (int found = own(section); found >= 0)
+            return found;
+        if (SkinIndex >= static_cast<int>(m.Sections.size()))
+            return -1;
+        if (m.Sections[SkinIndex].ClassName == section)
+            searched.insert(SkinIndex);
+        std::string parent = m.Sections[SkinIndex].ParentClass;
+        if (parent.empty() || parent == section)
+            return -1;
+        SkinIndex = first(parent);
+        if (SkinIndex >= 0 && searched.count(SkinIndex))
+            return -1;
+        section = parent;
+    }
+}
+
+}  // namespace
+
+TEST(SkinLookups, ImagesAreFoundAlongAnyChainOfParentsAsTheWalkUpTheChainFindsThem) {
+    std::mt19937 random(46);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F", "a", "", "NOWHERE"};
+    const std::vector<std::string> keys = {"BORDERSMASK", "PATTERN", "HOTPATTERN", "IMGTOPLEFT", "GLYPHMASK", "OTHER"};
+    for (int round = 0; round < 300; ++round) {
+        TsSkinManager m(nullptr);
+        m.SetActive(false);
+        // Short graphs of repeated names, loops, self-parents, missing and empty parents; now and then a chain a
+        // thousand deep with its only images at the far end.
+        bool deep = round < 2;
+        int count = deep ? 1000 : 1 + pick(12);
+        for (int i = 0; i < count; ++i) {
+            TsGeneralData g;
+            g.ClassName = deep ? "S" + std::to_string(i) : names[static_cast<size_t>(pick(8))];
+            g.ParentClass = deep ? (i + 1 < count ? "S" + std::to_string(i + 1) : (round == 1 ? "S0" : ""))
+                                 : names[static_cast<size_t>(pick(9))];
+            m.Sections.push_back(g);
+        }
+        std::vector<std::string> owners = names;
+        if (deep)
+            owners = {"S" + std::to_string(count - 1), "S" + std::to_string(count / 2)};
+        for (int i = pick(16); i > 0; --i) {
+            TsMaskData mask;
+            mask.ClassName = owners[static_cast<size_t>(pick(static_cast<int>(owners.size())))];
+            mask.PropertyName = keys[static_cast<size_t>(pick(6))];
+            mask.ImgType = static_cast<TacImgType>(pick(3));
+            m.Masks.push_back(mask);
+        }
+        for (int i = pick(3) * pick(4); i > 0; --i)
+            m.Patterns.push_back({nullptr, owners[static_cast<size_t>(pick(static_cast<int>(owners.size())))],
+                                  keys[static_cast<size_t>(pick(6))]});
+        // What every load and every change of the skin in force does.
+        m.InitConstantIndexes();
+        for (int i = 0; i < count; i += deep ? 97 : 1) {
+            const std::string& own = m.Sections[static_cast<size_t>(i)].ClassName;
+            const std::string& other = names[static_cast<size_t>(pick(8))];
+            for (const std::string& key : keys)
+                for (const std::string& section : {own, other}) {
+                    SCOPED_TRACE("round " + std::to_string(round) + ", section " + std::to_string(i) + " as \"" +
+                                 section + "\", " + key);
+                    ASSERT_EQ(m.GetMaskIndex(i, section, key), WalkedImage(m, 0, i, section, key));
+                    ASSERT_EQ(m.GetTextureIndex(i, section, key), WalkedImage(m, 1, i, section, key));
+                    ASSERT_EQ(m.GetPatternIndex(i, section, key), WalkedImage(m, 2, i, section, key));
+                }
+        }
+        EXPECT_EQ(m.GetMaskIndex(-1, "A", "BORDERSMASK"), -1);
+        EXPECT_EQ(m.GetMaskIndex(count, "A", "BORDERSMASK"), WalkedImage(m, 0, count, "A", "BORDERSMASK"));
+    }
+}
+
+TEST(StoredSkins, ASkinThatTakesThePlaceOfAnotherIsLookedUpInItsOwnOrder) {
+    // Two stored skins of as many sections: the second names C twice, so C is its first section.
+    TsSkinManager m(nullptr);
+    m.SetActive(false);
+    auto store = [&](const char* name, std::vector<const char*> sections) {
+        TsStoredSkin* stored = m.InternalSkins()->Add();
+        stored->SetName(name);
+        for (const char* s : sections)
+            stored->GeneralData()->Add()->SectionName = s;
+        TsSkinImage* image = stored->Images()->Add();
+        image->SectionName = sections[0];
+        image->PropertyName = "BORDERSMASK";
+        image->Image()->SetSize(6, 4);
+    };
+    store("ONE", {"A", "B", "C"});
+    store("TWO", {"C", "B", "C"});
+    m.SetActive(true);
+    m.SetSkinName("ONE");
+    ASSERT_EQ(m.GetSkinIndex("C"), 2);
+    EXPECT_EQ(m.GetMaskIndex(0, "A", "BORDERSMASK"), 0);
+    m.SetSkinName("TWO");
+    ASSERT_EQ(m.Sections.size(), 3u);
+    EXPECT_EQ(m.GetSkinIndex("C"), 0);
+    EXPECT_EQ(m.GetSkinIndex("A"), -1);
+    EXPECT_EQ(m.GetMaskIndex(2, "C", "BORDERSMASK"), 0);
+    EXPECT_EQ(m.GetMaskIndex(0, "A", "BORDERSMASK"), -1);
 }

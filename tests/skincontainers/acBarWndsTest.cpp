@@ -17,6 +17,7 @@
 #include "skin/engine/sVclUtils.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -457,6 +458,22 @@ POINT DropDownArrow(HWND Bar) {
     POINT arrow{r.right - part / 2, (r.top + r.bottom) / 2};
     ClientToScreen(Bar, &arrow);
     return arrow;
+}
+
+// Opens the first button's drop-down menu of the adapter's toolbar by a real click, lets the timer of Probe act in
+// the menu's loop, and waits until Done holds; false when it never did.
+bool DropDownAndWait(TacToolBarVCLWnd* Adapter, const DropDownProbe& Probe, const std::function<bool()>& Done) {
+    HWND h = Adapter->CtrlHandle;
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    PumpMessagesFor(50);
+    gDropDown = Probe;
+    gDropDown.Adapter = Adapter;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, ProbeDropDownMenu);
+    POINT arrow = DropDownArrow(h);
+    ClickAt(arrow.x, arrow.y);
+    bool done = PumpMessagesUntil(Done, 5000);
+    KillTimer(nullptr, timer);
+    return done;
 }
 
 }  // namespace
@@ -1145,22 +1162,12 @@ TEST_F(BarAdapters, ASkinRemovedWhileAToolbarMenuIsOpenLeavesNoButtonOpen) {
     TsCommonData data(f.Bar, true);
     {
         auto adapter = CreateAdapter<TacToolBarVCLWnd>(f.Bar->Handle(), &data, nullptr, "TOOLBAR", true);
-        HWND h = f.Bar->Handle();
-        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-        PumpMessagesFor(50);
-        gDropDown = DropDownProbe();
-        gDropDown.Adapter = adapter.get();
-        gDropDown.RemoveSkin = &skin.Manager;
-        UINT_PTR timer = SetTimer(nullptr, 0, 20, ProbeDropDownMenu);
-        POINT arrow = DropDownArrow(h);
-        ClickAt(arrow.x, arrow.y);
-        ASSERT_TRUE(PumpMessagesUntil(
-            [&] {
-                HWND open = FindWindowW(L"#32768", nullptr);
-                return gDropDown.SawMenu && (!open || !IsWindowVisible(open));
-            },
-            5000));
-        KillTimer(nullptr, timer);
+        DropDownProbe probe;
+        probe.RemoveSkin = &skin.Manager;
+        ASSERT_TRUE(DropDownAndWait(adapter.get(), probe, [] {
+            HWND open = FindWindowW(L"#32768", nullptr);
+            return gDropDown.SawMenu && (!open || !IsWindowVisible(open));
+        }));
         PumpMessagesFor(50);
         EXPECT_EQ(gDropDown.Dropped, f.Drop);
         EXPECT_FALSE(skin.Manager.Active());
@@ -1184,16 +1191,9 @@ TEST_F(BarAdapters, AMenuItemThatFreesItsOwnToolButtonLeavesTheBarWhole) {
     {
         auto adapter = CreateAdapter<TacToolBarVCLWnd>(f.Bar->Handle(), &data, nullptr, "TOOLBAR", true);
         HWND h = f.Bar->Handle();
-        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-        PumpMessagesFor(50);
-        gDropDown = DropDownProbe();
-        gDropDown.Adapter = adapter.get();
-        gDropDown.CloseByClick = true;
-        UINT_PTR timer = SetTimer(nullptr, 0, 20, ProbeDropDownMenu);
-        POINT arrow = DropDownArrow(h);
-        ClickAt(arrow.x, arrow.y);
-        ASSERT_TRUE(PumpMessagesUntil([&] { return freed; }, 5000));
-        KillTimer(nullptr, timer);
+        DropDownProbe probe;
+        probe.CloseByClick = true;
+        ASSERT_TRUE(DropDownAndWait(adapter.get(), probe, [&] { return freed; }));
         PumpMessagesFor(100);
         EXPECT_EQ(gDropDown.Dropped, f.Drop);
         EXPECT_EQ(adapter->DroppedButton, nullptr);

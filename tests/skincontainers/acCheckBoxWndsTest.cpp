@@ -153,6 +153,67 @@ TEST_F(CheckAdapters, AChildOfAGroupBoxTakesItsBackgroundFromIt) {
               HTBOTTOMRIGHT);
 }
 
+namespace {
+
+// A drag of the mouse with its button held, made from a timer: the system's own sizing loop runs meanwhile.
+struct GripDrag {
+    POINT From{};
+    int Step = 0;
+    bool Done = false;
+};
+GripDrag gGripDrag;
+
+void CALLBACK DragGripStep(HWND, UINT, UINT_PTR Id, DWORD) {
+    GripDrag& d = gGripDrag;
+    if (++d.Step <= 8) {
+        MoveMouseTo(d.From.x + 5 * d.Step, d.From.y + 4 * d.Step);
+        return;
+    }
+    KillTimer(nullptr, Id);
+    MouseButton(false);
+    d.Done = true;
+}
+
+}  // namespace
+
+// A skinned size grip dragged by the mouse sizes the window it sits in; the grip itself keeps its size.
+TEST_F(CheckAdapters, DraggingASkinnedSizeGripSizesItsWindow) {
+    HWND sizeable = CreateWindowExW(0, PlainClass(), L"Sizeable", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, 500, 60, 260,
+                                    200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(sizeable);
+    RECT client{};
+    GetClientRect(sizeable, &client);
+    HWND grip = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP, client.right - 20,
+                                client.bottom - 20, 20, 20, sizeable, nullptr, GetModuleHandleW(nullptr), nullptr);
+    {
+        auto gripAdapter = CreateAdapter<TacSizerWnd>(grip, nullptr, nullptr, "CHECKBOX", true);
+        SetForegroundWindow(sizeable);
+        PumpMessagesFor(50);
+        RECT before{}, gripBefore{};
+        GetWindowRect(sizeable, &before);
+        GetWindowRect(grip, &gripBefore);
+        POINT at = CentreOf(grip);
+        MoveMouseTo(at.x, at.y);
+        PumpMessagesFor(30);
+        gGripDrag = GripDrag();
+        gGripDrag.From = at;
+        SetTimer(nullptr, 0, 30, DragGripStep);
+        MouseButton(true);
+        ASSERT_TRUE(PumpMessagesUntil([] { return gGripDrag.Done; }, 3000));
+        PumpMessagesFor(100);
+        RECT after{}, gripAfter{};
+        GetWindowRect(sizeable, &after);
+        GetWindowRect(grip, &gripAfter);
+        EXPECT_NEAR(after.right - before.right, 40, 4);
+        EXPECT_NEAR(after.bottom - before.bottom, 32, 4);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(gripAfter.right - gripAfter.left, 20);
+        EXPECT_EQ(gripAfter.bottom - gripAfter.top, 20);
+        ParkPointer();
+    }
+    DestroyWindow(sizeable);
+}
+
 TEST_F(CheckAdapters, WithTheAdaptersGoneTheButtonsAreTheirOwnAgain) {
     HWND box = Check(L"Mine", BS_AUTORADIOBUTTON, 20);
     HWND group = parent.Child(L"BUTTON", L"Group", BS_GROUPBOX, 20, 60, 200, 100);

@@ -10,6 +10,8 @@
 #include "classlib/visual/StdCtrls.h"
 #include "skin/adapters/acComboWnd.h"
 #include "skin/adapters/acEditWnd.h"
+#include "skin/adapters/acScrollBars.h"
+#include "skin/adapters/acScrollGeometry.h"
 #include "skin/engine/sVclUtils.h"
 
 #include <functional>
@@ -313,6 +315,60 @@ TEST_F(ContentAdapters, ADropDownComboKeepsItsEditFieldAndPaintsFrameAndButton) 
     ASSERT_TRUE(PumpMessagesUntil([&] { return SendMessageW(combo->Handle(), CB_GETDROPPEDSTATE, 0, 0) == 0; }));
     Settle(50);
     EXPECT_FALSE(acComboDroppedDown);
+}
+
+// A simple combo's list is always shown: scrolled by its skinned bar and chosen from by the mouse, it lets the
+// mouse go after each press, so that a click on another control reaches that control.
+TEST_F(ContentAdapters, ASimpleCombosListScrollsByItsSkinnedBarAndLetsTheMouseGo) {
+    auto* simple = Add<TComboBox>(10, 10, 200, 140);
+    simple->SetStyle(csSimple);
+    simple->SetBounds(10, 10, 200, 140);
+    for (int i = 0; i < 30; ++i) simple->Items()->Add("item " + std::to_string(i));
+    auto* other = Add<TEdit>(240, 10, 120, 24);
+    auto* adapter = Attach<TacComboBoxWnd>(simple, "COMBOBOX");
+    COMBOBOXINFO info = {sizeof info};
+    ASSERT_TRUE(GetComboBoxInfo(simple->Handle(), &info));
+    HWND list = info.hwndList;
+    RedrawWindow(simple->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Settle();
+    ASSERT_TRUE(adapter->ListAdapter);
+    EXPECT_TRUE(adapter->ListAdapter->Captured);
+    // The list's bar is the skin's: its lower arrow in the arrow's colour.
+    TRect bar = GetScrollRect(adapter->ListAdapter.get(), list, SB_VERT);
+    ASSERT_GT(bar.Height(), 0);
+    TacBarLayout layout = CalcBarLayout(bar, true, GetScrollMetric(adapter->ListAdapter->VScrollBar.get(), false),
+                                        adapter->ListAdapter->VScrollBar->ScrollInfo,
+                                        adapter->ListAdapter->VScrollBar->MinThumbSize);
+    POINT arrow = {(bar.left + bar.right) / 2, bar.bottom - layout.Arrow / 2 - 1};
+    EXPECT_EQ(Opaque(ScreenPixel(arrow.x, arrow.y - layout.Arrow / 2 + 1)),
+              Opaque(FlatFrameColor("SCROLLBTNBOTTOM", 0)));
+    SetForegroundWindow(Form->Handle());
+    // The user is in the combo's edit field first.
+    RECT field;
+    GetWindowRect(info.hwndItem, &field);
+    ClickAt(field.left + 20, (field.top + field.bottom) / 2);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return GetFocus() == info.hwndItem; }, 2000));
+    LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    ClickAt(arrow.x, arrow.y);
+    // The list stays where its bar scrolled it.
+    Settle(150);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), top + 1);
+    EXPECT_NE(GetCapture(), list);
+    // An item chosen by the mouse shows in the edit field.
+    RECT item;
+    SendMessageW(list, LB_GETITEMRECT, SendMessageW(list, LB_GETTOPINDEX, 0, 0) + 1, reinterpret_cast<LPARAM>(&item));
+    POINT at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(list, &at);
+    ClickAt(at.x, at.y);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return simple->Text() == "item " + std::to_string(top + 2); }, 2000))
+        << simple->Text();
+    // The next click goes to the edit beside it.
+    POINT c = {0, 0};
+    ClientToScreen(other->Handle(), &c);
+    ClickAt(c.x + 20, c.y + 8);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return GetFocus() == other->Handle(); }, 2000));
+    ParkPointer();
 }
 
 TEST_F(ContentAdapters, TheSecondComboAdapterHasAButtonOnlyWhereTheControlHasOne) {

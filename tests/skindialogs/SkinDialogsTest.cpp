@@ -2,8 +2,7 @@
 // each is opened for real, looked at from a timer while its own modal loop runs (the screen's pixels against the
 // flat skin's section colours, the adapters it got, its region), then closed by real input or by a message; after the
 // skin goes, every window procedure and region is what it was before.
-#include "skin/forms/acDialogWnd.h"
-#include "skin/forms/acProvider.h"
+#include "skin/forms/acDials.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSystemMenu.h"
 

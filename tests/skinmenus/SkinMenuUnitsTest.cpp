@@ -11,6 +11,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/forms/sSkinMenus.h"
+#include "skin/forms/acDials.h"
 #include "skin/forms/sSystemMenu.h"
 #include "tests/skin/FlatMenuSkin.h"
 #include "tests/skin/PixelTestUtils.h"

@@ -922,6 +922,15 @@ void CALLBACK OpenBox(HWND Wnd, UINT, UINT_PTR Id, DWORD) {
     XorUpUnderTheBox = XorActive;
 }
 
+// Another window of the program takes the activation while a drag holds the mouse; the mouse stays held.
+HWND OtherWindow = nullptr;
+void CALLBACK ActivateOther(HWND Wnd, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(Wnd, Id);
+    OtherWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, 700, 20, 40, 40, nullptr,
+                                  nullptr, nullptr, nullptr);
+    SetForegroundWindow(OtherWindow);
+}
+
 }  // namespace
 
 TEST_F(SkinProviderInput, AnXorFrameMovesAndSizesAnMDIChild) {
@@ -993,7 +1002,7 @@ TEST_F(SkinProviderInput, AnXorFrameMovesAndSizesAnMDIChild) {
     EXPECT_EQ(ChangedInColumn(before.get(), after.get(), sized.right + 5 - area.left, 0, area.Height()), 0);
 }
 
-TEST_F(SkinProviderInput, AnXorFrameEndsWhenAMessageBoxTakesTheMouseOrEscIsPressed) {
+TEST_F(SkinProviderInput, AnXorFrameEndsWhenAMessageBoxTakesTheMouseAnotherWindowIsActivatedOrEscIsPressed) {
     TsSkinProvider* provider = SkinnedForm(200, 200, 300, 200,
                                            [](TfrmInput*, TsSkinProvider* p) { p->SetResizeMode(rmBorder); });
     HWND wnd = provider->Form()->Handle();
@@ -1020,6 +1029,27 @@ TEST_F(SkinProviderInput, AnXorFrameEndsWhenAMessageBoxTakesTheMouseOrEscIsPress
     // The form stays where it was, and the outline is gone from where it ran.
     EXPECT_EQ(WindowBounds(wnd), TRect(200, 200, 500, 400));
     auto after = ScreenCopy(area);
+    EXPECT_EQ(ChangedInColumn(before.get(), after.get(), 560 - area.left, 260 - area.top, 430 - area.top), 0);
+
+    // Another window activated while a move frame is up, the button still held: the frame goes with the
+    // activation, and the form stays.
+    SetForegroundWindow(wnd);
+    Pump(200);
+    {
+        HeldDrag drag({{300, 212}, {301, 213}, {361, 243}});
+        ASSERT_TRUE(XorActive);
+        SetTimer(wnd, 78, 10, &ActivateOther);
+        Pump(2000, [] { return OtherWindow && !XorActive; });
+        EXPECT_NE(GetForegroundWindow(), wnd);
+        EXPECT_FALSE(XorActive);
+        drag.Release();
+    }
+    Pump(300);
+    if (OtherWindow)
+        DestroyWindow(OtherWindow);
+    OtherWindow = nullptr;
+    EXPECT_EQ(WindowBounds(wnd), TRect(200, 200, 500, 400));
+    after = ScreenCopy(area);
     EXPECT_EQ(ChangedInColumn(before.get(), after.get(), 560 - area.left, 260 - area.top, 430 - area.top), 0);
 
     // Esc while a size frame is up: the frame goes, the form keeps its size.

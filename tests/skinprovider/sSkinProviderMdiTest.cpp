@@ -394,6 +394,77 @@ TEST_F(SkinMDI, AMaximizedChildShowsItsButtonsOnTheMenuLineAndTheyWork) {
     EXPECT_EQ(StalePixels(), 0);
 }
 
+TEST_F(SkinMDI, PrintsTheFrameWithItsClientAndChildrenAsTheScreenShowsThem) {
+    LoadSkin();
+    MakeFrame();
+    TForm* first = MakeChild(10, 10);
+    TForm* second = MakeChild(240, 120);
+    MouseAway();
+    // The frame printed as PrintWindow asks for it: pixel for pixel what the screen shows inside its region.
+    auto printed = [](HWND Wnd) {
+        RECT r;
+        GetWindowRect(Wnd, &r);
+        auto bmp = MakeBmp(r.right - r.left, r.bottom - r.top, clFuchsia);
+        PrintWindow(Wnd, bmp->Canvas()->Handle(), 0);
+        GdiFlush();
+        return bmp;
+    };
+    auto differing = [&] {
+        // The screen painted anew: a child that lost the activation keeps its client's last picture until then.
+        RedrawWindow(Frame->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Settle(100);
+        auto screen = ScreenCopyOf(Frame->Handle());
+        auto print = printed(Frame->Handle());
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        bool has = GetWindowRgn(Frame->Handle(), region) != ERROR;
+        int n = 0;
+        for (int y = 0; y < screen->Height(); ++y)
+            for (int x = 0; x < screen->Width(); ++x)
+                if ((!has || PtInRegion(region, x, y)) && Px(screen.get(), x, y) != Px(print.get(), x, y))
+                    ++n;
+        DeleteObject(region);
+        return n;
+    };
+    EXPECT_EQ(differing(), 0);
+    {
+        // The client's area and both children are in the picture.
+        auto print = printed(Frame->Handle());
+        EXPECT_GT(CountOf(print.get(), MDIArea), 1000);
+        EXPECT_GT(CountOf(print.get(), FormHot), 1000);
+        EXPECT_GT(CountOf(print.get(), Form), 1000);
+    }
+    // A maximized child: its buttons on the frame's menu line are printed too, and the child it hides prints
+    // nothing of itself.
+    SendMessageA(second->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Settle(300);
+    MouseAway();
+    ASSERT_TRUE(IsZoomed(second->Handle()));
+    EXPECT_EQ(differing(), 0);
+    EXPECT_EQ(CountOf(printed(Frame->Handle()).get(), GlyphColor("CLOSE", false, 0)), SmallInside);
+    auto hidden = printed(first->Handle());
+    EXPECT_EQ(CountOf(hidden.get(), clFuchsia), hidden->Width() * hidden->Height());
+}
+
+TEST_F(SkinMDI, TheRestoreButtonOfTheMenuLineRestoresOnlyAChildThatMayBeRestored) {
+    LoadSkin();
+    MakeFrame();
+    // A child that may not be maximized by its own button is maximized by the program: the restore button on the
+    // menu line does nothing, as the child's own would not.
+    TForm* fixed = MakeChild(240, 120);
+    fixed->SetBorderIcons({biSystemMenu, biMinimize});
+    SendMessageA(fixed->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Settle(300);
+    ASSERT_TRUE(IsZoomed(fixed->Handle()));
+    ASSERT_EQ(FrameProvider->MaximizedMDIChild(), fixed);
+    ClickMDIButton(TsSkinProvider::cbMDIMax);
+    EXPECT_TRUE(IsZoomed(fixed->Handle()));
+    EXPECT_EQ(CountOf(MenuLineShot().get(), GlyphColor("NORM", false, 2)), 0);
+    // Its close button still works.
+    ClickMDIButton(TsSkinProvider::cbMDIClose);
+    EXPECT_FALSE(Alive(fixed));
+}
+
 TEST_F(SkinMDI, ANewChildNextToAMaximizedOneLeavesTheMenuLineTrue) {
     LoadSkin();
     MakeFrame();

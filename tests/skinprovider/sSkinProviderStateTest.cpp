@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/visual/ExtCtrls.h"
@@ -209,6 +210,41 @@ TEST_F(SkinProviderState, CaptionTextChangesKeepTheSkinnedCaption) {
     char text[64];
     GetWindowTextA(wnd, text, sizeof text);
     EXPECT_STREQ(text, "Skinned again");
+}
+
+TEST_F(SkinProviderState, TheCaptionSitsWhereItsAlignmentSays) {
+    TForm* form = MakeForm();
+    form->SetCaption("Short");
+    TsSkinProvider* provider = AddProvider(form);
+    ShowActive(form);
+    HWND wnd = form->Handle();
+    // The leftmost and rightmost columns of caption text on screen.
+    auto extent = [&] {
+        auto shot = ScreenCopyOf(wnd);
+        int first = -1, last = -1;
+        for (int x = 0; x < shot->Width(); ++x)
+            for (int y = 4; y < 23; ++y)
+                if (Px(shot.get(), x, y) == Opaque(TitleHotFont)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return std::pair<int, int>(first, last);
+    };
+    auto [leftFirst, leftLast] = extent();
+    ASSERT_GE(leftFirst, 0);
+    provider->SetCaptionAlignment(taRightJustify);
+    Settle(50);
+    auto [rightFirst, rightLast] = extent();
+    provider->SetCaptionAlignment(taCenter);
+    Settle(50);
+    auto [centreFirst, centreLast] = extent();
+    // The same text everywhere; far to the right, and in the middle of the room between the two.
+    EXPECT_EQ(rightLast - rightFirst, leftLast - leftFirst);
+    EXPECT_EQ(centreLast - centreFirst, leftLast - leftFirst);
+    EXPECT_GT(rightFirst - leftFirst, 100);
+    EXPECT_NEAR((centreFirst + centreLast) / 2.0, (leftFirst + rightLast) / 2.0, 1.5);
 }
 
 TEST_F(SkinProviderState, FormShowsFullyPaintedThroughTheShowAnimation) {

@@ -84,3 +84,57 @@ size_t PeakWorkingSetBytes() {
         return 0;
     return counters.PeakWorkingSetSize;
 }
+
+namespace {
+
+template <class Make, class Free>
+long RoomFor(Make make, Free free) {
+    std::vector<decltype(make())> made;
+    made.reserve(70000);
+    while (made.size() < 200000) {
+        auto h = make();
+        if (!h)
+            break;
+        made.push_back(h);
+    }
+    for (auto h : made)
+        free(h);
+    return static_cast<long>(made.size());
+}
+
+}  // namespace
+
+long GdiObjectsHeld() {
+    if (DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return static_cast<long>(n);
+    return -RoomFor([] { return CreateRectRgn(0, 0, 1, 1); }, [](HRGN h) { DeleteObject(h); });
+}
+
+long UserObjectsHeld() {
+    if (DWORD n = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS))
+        return static_cast<long>(n);
+    return -RoomFor([] { return CreatePopupMenu(); }, [](HMENU h) { DestroyMenu(h); });
+}
+
+size_t HeapBytesInUse() {
+    std::vector<HANDLE> heaps(64);
+    for (;;) {
+        DWORD n = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+        if (n <= heaps.size()) {
+            heaps.resize(n);
+            break;
+        }
+        heaps.resize(n + 16);
+    }
+    size_t total = 0;
+    for (HANDLE heap : heaps) {
+        if (!HeapLock(heap))
+            continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heap, &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                total += entry.cbData;
+        HeapUnlock(heap);
+    }
+    return total;
+}

@@ -15,3 +15,15 @@ double ProcessCpuSeconds();
 double ThreadCpuSeconds(HANDLE thread);
 // The most memory this process has had in its working set so far, in bytes.
 size_t PeakWorkingSetBytes();
+
+// What the process holds of GDI objects (regions, bitmaps, DCs...) and of user objects (menus, windows, icons...).
+// Where the system counts them (GetGuiResources), its counts; under Wine, which answers 0, the room left taken from
+// a fixed size: as many objects of the kind as the process can still make are made until the system refuses, then
+// freed. That is exact, since Wine's handle tables have a fixed size and take every handle back on deletion, but a
+// user object made meanwhile by another process of the same wine server shows too. Only differences between two
+// answers mean something. Each takes some tens of milliseconds.
+long GdiObjectsHeld();
+long UserObjectsHeld();
+// Bytes in the blocks in use of every heap of the process (the C runtime's, the system's and Wine's own): a leaked
+// block of a few bytes shows at once, where the committed memory grows only by whole pages or more.
+size_t HeapBytesInUse();

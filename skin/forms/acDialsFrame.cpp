@@ -1,6 +1,5 @@
-#include "acDialogWnd.h"
+#include "acDials.h"
 
-#include "acProvider.h"
 #include "sSkinMenus.h"
 #include "sSkinProvider.h"
 #include "sSystemMenu.h"

@@ -1,22 +1,53 @@
 #pragma once
-// The adapter of a standard dialog or message box that the dialog hook skins: it draws the whole non-client area
-// (borders, caption strip, icon, caption text and its own title buttons) from the skin, gives the window the
-// skin's region, paints the client background with the "DIALOG" section and offers a skinned system menu.
+// Skinning of the windows the application did not prepare for it. From the thread CBT hook of the default skin
+// manager they get skinned as they are created or activated: standard dialogs ("#32770") and the class library's
+// message dialogs get the dialog adapter, which draws their frame from the skin and replaces their system menu by a
+// skinned popup, and their child windows the control adapters by window class; forms without a skin provider get
+// one, and popup-menu windows get the menu-window adapter.
 #include "sSkinProvider.h"
+#include "sSystemMenu.h"
 
+#include "skin/adapters/acMnuWnd.h"
+#include "skin/adapters/acSBUtils.h"
 #include "skin/adapters/acScrollBars.h"
 #include "skin/engine/sConst.h"
 
+#include "classlib/runtime/Component.h"
 #include "classlib/visual/Graphics.h"
+#include "classlib/visual/Menus.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+// The system menu of a standard dialog skinned by the dialog adapter: the same six commands, sent to the dialog
+// window, shown after the window's kind and the style it had before the adapter took WS_SYSMENU out.
+class TacSystemMenu : public TPopupMenu {
+    CLASS_INFO(TacSystemMenu, TPopupMenu)
+public:
+    explicit TacSystemMenu(TComponent* AOwner);
+
+    // Set by the dialog adapter: the dialog window, its kind and the style it was created with.
+    HWND DlgWnd = nullptr;
+    int Kind = 0;
+    LONG_PTR StoredStyle = 0;
+    TMenuItem* miRestore;
+    TMenuItem* miMove;
+    TMenuItem* miSize;
+    TMenuItem* miMinimize;
+    TMenuItem* miMaximize;
+    TMenuItem* miClose;
+
+    void UpdateItems();
+
+private:
+    TMenuItem* AddItem(const std::string& Caption, const std::string& Name, WPARAM Command);
+};
 
 class TacProvider;
-class TacSystemMenu;
 
 // One title button of a skinned dialog: the same record as a skinned form's caption button.
 using TacTitleButton = TsCaptionButton;
@@ -122,3 +153,66 @@ private:
 // Set while the dialog adapter gives its window a region, so that the non-client painting the change causes does
 // not build the region again.
 extern bool acDialogRegionChanging;
+
+class TCustomForm;
+
+// One hooked window: a form given a skin provider, or a dialog with its dialog adapter and child adapters.
+class TacProvider : public TComponent {
+    CLASS_INFO(TacProvider, TComponent)
+public:
+    explicit TacProvider(TComponent* AOwner);
+    ~TacProvider() override;
+
+    // Gives Form a skin provider of its own (owned by the form).
+    void InitForm(TCustomForm* Form);
+    // Skins the dialog Wnd and its children; false when a child could not be adapted (the dialog stays unskinned).
+    bool InitDialogWindow(HWND Wnd);
+    // Gives one child window of the dialog its adapter by window class; false ends the skinning of the dialog.
+    bool AdaptChildWindow(HWND Wnd);
+    // Adapts every descendant of the dialog that has no adapter yet (children before their parent); false when one
+    // could not be.
+    bool AdaptChildren();
+
+    // The dialog with WS_EX_LEFTSCROLLBAR.
+    bool LeftScroll = false;
+    HWND DlgWnd = nullptr;
+    TsSkinProvider* SkinProvider = nullptr;
+    TacAdapterPtr<TacDialogWnd> DialogWnd;
+    std::vector<TacAdapterPtr<TacMainWnd>> ChildAdapters;
+
+private:
+    void AttachDialogWnd(HWND Wnd);
+};
+
+// The hooked windows, in the order they were hooked; released ones leave a nil slot.
+std::vector<TacProvider*>& acProviders();
+// The menu-window adapters made for popup menus, in the order they were made.
+using TacMnuArray = std::vector<TacAdapterPtr<TacMnuWnd>>;
+TacMnuArray& acMenuWnds();
+// Frees the menu-window adapters.
+void ClearMenuWnds();
+// Skins Wnd when it qualifies; true when a provider was made.
+bool HookActivateWindow(HWND Wnd);
+// Frees the providers whose dialog window is gone and the adapters of dialog children and popup menus that went.
+void ReleaseClosedProviders();
+// Runs ReleaseClosedProviders from the thread's message loop, once the window being destroyed now is gone.
+void ScheduleRelease();
+// The first provider whose dialog is Wnd, nil for none.
+TacProvider* FindProviderByHandle(HWND Wnd);
+// The form of the class library whose window is Wnd (MDI children included), nil for none.
+TCustomForm* FindFormByHandle(HWND Wnd);
+// Providers whose dialog adapter exists and whose window is visible.
+int VisibleProviderCount();
+// Whether a descendant of Wnd has the class name Name (lower case).
+bool HasChildOfClass(HWND Wnd, const std::string& Name);
+// The window class name of Wnd.
+std::string GetWndClassName(HWND Wnd);
+// The window's text as wide text, whatever the code page holds of it.
+std::wstring GetWndTextW(HWND Wnd);
+// The screen position that skinned dialogs are moved to; -1 leaves them where the system puts them.
+extern int acDialogPosX, acDialogPosY;
+// The style of the last dialog prepared.
+extern LONG_PTR acLastDialogStyle;
+
+// Referenced by units that need the dialog hook registered with the skin engine, so that a static link keeps it.
+void acUseDialogHook();
