@@ -307,12 +307,22 @@ const DWORD CalmPeriodMs = 1000;
 const DWORD QuietWatchMs = 200;        // ...and afterwards
 const DWORD RoundEveryMs = 1000;       // the longest time without asking the device with a wait, near activity...
 const DWORD QuietRoundEveryMs = 10000;  // ...and when all is quiet
-const DWORD HeldWaitMs = 100;           // a wait held this long before it reported shows a device that keeps them
+
+// Wine's serial waits hold now and then and drop at other times, and a wait repeated at once there may leave a
+// burst of handles behind: under Wine the thread never relies on them.
+bool UnderWine() {
+    static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
 
 }  // namespace
 
 TComThread::TComThread(TCustomComPort* AComPort)
-    : TThread(true), FComPort(AComPort), FSyncMethod(AComPort->SyncMethod()), FWindow(AComPort->Window()) {
+    : TThread(true),
+      FComPort(AComPort),
+      FWaitsHold(!UnderWine()),
+      FSyncMethod(AComPort->SyncMethod()),
+      FWindow(AComPort->Window()) {
     try {
         FStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         if (!FStopEvent)
@@ -439,12 +449,8 @@ void TComThread::Execute() {
                     break;
                 }
                 received = GetOverlappedResult(FHandle, &overlapped, &bytes, FALSE) != FALSE;
-                // A wait held for a while that then reports events shows a device that keeps its waits; one that
-                // drops them (Wine on a pseudo-terminal, within milliseconds) never counts as such again.
                 if (!received || mask == 0)
-                    FWaitsDropped = true;
-                else if (GetTickCount() - FLastRound >= HeldWaitMs)
-                    FWaitsHold = true;
+                    FWaitsDropped = true;  // a device that drops a wait never counts as keeping them again
             } else if (error == ERROR_NOT_SUPPORTED && (FMask & ModemEventMask)) {
                 // The device has no modem lines to watch (a pseudo-terminal): wait for everything else.
                 FMask &= ~ModemEventMask;

@@ -344,10 +344,10 @@ private:
     // A batch was just handed out: its handlers may have read the queue, and what came meanwhile is looked for at
     // once (a stream is read at the device's pace, not at the pace of the looks).
     bool FLookAtOnce = false;
-    // Whether the device's waits report its events as they happen: it held one for a while until events came,
-    // and never dropped one.
+    // Whether the device's waits report its events as they happen: the system's own drivers keep a wait until an
+    // event comes; a device that dropped one does not.
     bool WaitsHold() const { return FWaitsHold && !FWaitsDropped; }
-    bool FWaitsHold = false;
+    bool FWaitsHold = true;
     bool FWaitsDropped = false;
     int FNothingNewInARow = 0;  // waits in a row that reported only bytes already announced
     DWORD FLastActivity = 0;  // when something last happened on the line (tick count)

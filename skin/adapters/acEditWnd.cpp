@@ -401,15 +401,15 @@ void TacGridWnd::WndProc(TMessage& Message) {
         TacEditWnd::WndProc(Message);
         return;
     }
-    if (Message.Msg == WM_VSCROLL &&
-        (LOWORD(Message.WParam) == SB_THUMBPOSITION || LOWORD(Message.WParam) == SB_THUMBTRACK) &&
+    // A data-aware grid finds where its thumb is by the system's track position, which is only the bar's position
+    // while the system itself does not track: during our own drag the skinned thumb's position is put there. The
+    // step's own position would be cut to 16 bits; the drag keeps it whole (for the thumb's end, in the tracking).
+    const UINT code = LOWORD(Message.WParam);
+    if (Message.Msg == WM_VSCROLL && (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) && Dragging &&
         HasPublishedProp(Grid(), "DataSource")) {
-        SCROLLINFO si = {sizeof si, SIF_ALL};
-        if (GetScrollInfo(CtrlHandle, SB_VERT, &si)) {
-            si.fMask = SIF_POS;
-            si.nPos = si.nTrackPos + (LOWORD(Message.WParam) == SB_THUMBPOSITION ? 1 : 0);
-            SetScrollInfo(CtrlHandle, SB_VERT, &si, FALSE);
-        }
+        SCROLLINFO si = {sizeof si, SIF_POS};
+        si.nPos = code == SB_THUMBTRACK ? VScrollBar->ScrollInfo.nTrackPos : acScrollTracking.LastTrackPos;
+        SetScrollInfo(CtrlHandle, SB_VERT, &si, FALSE);
     }
     TacEditWnd::WndProc(Message);
     if (Destroyed || !PaintsSkinned()) return;

@@ -1096,21 +1096,30 @@ bool TileInsideSource(const TsMaskData& Mask) {
            Mask.R.top + h <= source->Height();
 }
 
+// The width with which every row of the section's own background over R repeats, or 0: a texture tiled from R's
+// left edge (a masked one over the colour), with a gradient that has one colour a row (or none), repeats along
+// each row with the texture's width, and so does whatever is blended over it. Then the first repetition is painted
+// and copied along the rows.
+int RowPeriod(TBitmap* Bmp, const TRect& R, const TSectionLook& Look) {
+    const int period = Look.Mask ? MaskStateWidth(*Look.Mask) : 0;
+    const int mode = Look.Gradient && !Look.Gradient->empty() ? (*Look.Gradient)[0].Mode : 0;
+    TacPixelRows rows;
+    if (Look.ImagePercent > 0 && !Look.Pattern && Look.Mask &&
+        (Look.Mask->MaskType > 0 || Look.Mask->DrawMode == 0) && period >= 2 && TileInsideSource(*Look.Mask) &&
+        period < R.Width() && (Look.GradientPercent == 0 || (mode != 1 && mode != 2)) && AttachRows(Bmp, 3, rows))
+        return period;
+    return 0;
+}
+
 // The section's own background (texture, gradient and colour by their percents) into R of Bmp; Phase is where R
 // lies over the parent, so that overlay tiles line up with the neighbours'. Fill is what takes the place of
 // texture and gradient when the section has neither: its colour, or, for a transparent section over nothing known,
 // $FF00FF, no colour, which the child painting leaves out.
 void PaintOwnBackground(TBitmap* Bmp, const TRect& R, const TPoint& Phase, const TSectionLook& Look, bool Hot,
                         TColor Fill) {
-    // A texture tiled from R's left edge (a masked one over the colour), with a gradient that has one colour a row
-    // (or none), repeats along each row with the texture's width, and so does whatever is blended over it: the
-    // first repetition is painted and copied along the rows.
     TacPixelRows rows;
-    const int period = Look.Mask ? MaskStateWidth(*Look.Mask) : 0;
     const int mode = Look.Gradient && !Look.Gradient->empty() ? (*Look.Gradient)[0].Mode : 0;
-    if (Look.ImagePercent > 0 && !Look.Pattern && Look.Mask &&
-        (Look.Mask->MaskType > 0 || Look.Mask->DrawMode == 0) && period >= 2 && TileInsideSource(*Look.Mask) &&
-        period < R.Width() && (Look.GradientPercent == 0 || (mode != 1 && mode != 2)) && AttachRows(Bmp, 3, rows)) {
+    if (const int period = RowPeriod(Bmp, R, Look); period > 0 && AttachRows(Bmp, 3, rows)) {
         PaintOwnBackground(Bmp, TRect(R.left, R.top, R.left + period, R.bottom), Phase, Look, Hot, Fill);
         GdiFlush();
         for (int y = R.top; y < R.bottom; ++y)
@@ -1209,18 +1218,30 @@ bool BlendOverParentInPlace(TBitmap* Bmp, const TRect& R, const TPoint& Offset, 
             px + R.Width() > parent.Width || py + R.Height() > parent.Height)
             return false;
     }
-    PaintOwnBackground(Bmp, R, Offset, Look, Hot, Look.Color);
+    // A background whose rows repeat is painted one repetition wide; each row is then repeated in a buffer that
+    // stays in the processor's cache and blended from there, instead of being written out whole first.
+    const int period = RowPeriod(Bmp, R, Look);
+    PaintOwnBackground(Bmp, period ? TRect(R.left, R.top, R.left + period, R.bottom) : R, Offset, Look, Hot,
+                       Look.Color);
     GdiFlush();
     const int n = R.Width() * 3;
-    static std::vector<uint8_t> colourRow;
+    static std::vector<uint8_t> colourRow, ownRow;
     if (!CacheInfo.Ready) {
         colourRow.resize(std::max<size_t>(colourRow.size(), n));
         PixelBytes(CacheInfo.FillColor, colourRow.data());
         RepeatBytes(colourRow.data(), 3, n);
     }
+    if (period)
+        ownRow.resize(std::max<size_t>(ownRow.size(), n));
     for (int y = 0; y < R.Height(); ++y) {
         uint8_t* d = dst.At(R.left, R.top + y);
-        BlendBytes(d, CacheInfo.Ready ? parent.At(px, py + y) : colourRow.data(), d, n, Weight);
+        const uint8_t* own = d;
+        if (period) {
+            std::memcpy(ownRow.data(), d, static_cast<size_t>(period) * 3);
+            RepeatBytes(ownRow.data(), static_cast<size_t>(period) * 3, n);
+            own = ownRow.data();
+        }
+        BlendBytes(d, CacheInfo.Ready ? parent.At(px, py + y) : colourRow.data(), own, n, Weight);
     }
     return true;
 }

@@ -1075,6 +1075,8 @@ namespace {
 
 template <class F>
 void RecolourSkin(TsSkinManager& Manager, F&& Change) {
+    // What the painters kept was made from the pixels about to change.
+    acReleasePaintCaches();
     ForEachPixel(Manager.MasterBitmap.get(), Change);
     // Images of one file share its bitmap, which is turned once.
     std::unordered_set<TBitmap*> done;

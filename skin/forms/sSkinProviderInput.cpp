@@ -501,7 +501,17 @@ void TsSkinProvider::NCLButtonDown(TMessage& Message) {
         return;
     }
     if (IsIconic(wnd)) {
+        // The system's move loop takes the press and its release: an iconic child of the skinned MDI frame that
+        // was clicked, not moved, opens its system menu once the loop is over, as the release would have.
+        const bool child = code == HTCAPTION && FForm->FormStyle() == fsMDIChild && ParentProvider();
+        RECT before{}, after{};
+        GetWindowRect(wnd, &before);
         CallOld(Message);
+        if (child && IsWindow(wnd) && IsIconic(wnd) && GetWindowRect(wnd, &after) && EqualRect(&before, &after)) {
+            POINT p;
+            GetCursorPos(&p);
+            ShowSystemMenu(p.x, p.y);
+        }
         return;
     }
     SetHotButton(0);

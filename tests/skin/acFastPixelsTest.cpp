@@ -1,6 +1,7 @@
 #include "skin/engine/acFastPixels.h"
 #include "skin/engine/sSkinManager.h"
 
+#include "PixelLoopLevels.h"
 #include "PixelTestUtils.h"
 
 #include "classlib/visual/Controls.h"
@@ -332,23 +333,6 @@ TEST(MaskedCopy, ImpureMasksAdd100ToTheMask) {
     EXPECT_EQ(Px(dst.get(), 0, 0), RGBc(100, 100, 100));
 }
 
-namespace {
-
-// Runs the check once with each level of blending loops this processor runs: SSE2 always, SSSE3 and AVX2 where
-// it has them.
-void ForEachVectorWidth(const std::function<void()>& check) {
-    const TacPixelLoops widest = acWidestPixelLoops(), was = acPixelLoops;
-    for (TacPixelLoops level : {plSSE2, plSSSE3, plAVX2}) {
-        if (level > widest)
-            continue;
-        SCOPED_TRACE(level == plAVX2 ? "AVX2" : level == plSSSE3 ? "SSSE3" : "SSE2");
-        acPixelLoops = level;
-        check();
-    }
-    acPixelLoops = was;
-}
-
-}  // namespace
 
 TEST(FastPixels, BlendRectIsExactForEveryPairOfBytes) {
     // Row y, byte x: destination x, source y, so every pair of bytes meets once (plus odd row ends).

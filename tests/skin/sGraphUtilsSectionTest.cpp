@@ -2,6 +2,7 @@
 // their mixing, transparency over a known parent, the frame, the corner images, parts, regions and the disabled
 // look.
 #include "PaintSkinSamples.h"
+#include "PixelLoopLevels.h"
 #include "PixelTestUtils.h"
 #include "SkinManagerFixtures.h"
 
@@ -406,12 +407,8 @@ TEST(SectionMix, TextureUnderGradientGivesTheBytesOfTilingPaintingAndBlending) {
         for (int x = 0; x < 25; ++x)
             SetPx(before.get(), x, y, RGBc(x * 11, y * 19, (x + y) * 5));
 
-    const TacPixelLoops widest = acWidestPixelLoops(), was = acPixelLoops;
     int cases = 0;
-    for (TacPixelLoops level : {plSSE2, plSSSE3, plAVX2}) {
-        if (level > widest)
-            continue;
-        acPixelLoops = level;
+    ForEachVectorWidth([&] {
         for (int mode : {0, 1})
             for (int image : {50, 77}) {
                 TsGeneralData& data = manager.Sections[0];
@@ -444,13 +441,12 @@ TEST(SectionMix, TextureUnderGradientGivesTheBytesOfTilingPaintingAndBlending) {
                             int wrong = 0;
                             for (int y = 0; y < 13; ++y)
                                 wrong += std::memcmp(painted->ScanLine(y), expected->ScanLine(y), 25 * 3) != 0;
-                            ASSERT_EQ(wrong, 0) << "loops " << level << ", mode " << mode << ", image " << image
+                            ASSERT_EQ(wrong, 0) << "mode " << mode << ", image " << image
                                                 << ", " << w << " x " << h << " at " << at.x << "," << at.y;
                             ++cases;
                         }
             }
-    }
-    acPixelLoops = was;
+    });
     EXPECT_GT(cases, 0);
 }
 
@@ -678,12 +674,8 @@ TEST(SectionMix, RandomSectionsGiveTheBytesOfThePlainPainter) {
         for (int x = 0; x < W + 10; ++x)
             SetPx(parent.get(), x, y, colour());
 
-    const TacPixelLoops widest = acWidestPixelLoops(), was = acPixelLoops;
     int cases = 0;
-    for (TacPixelLoops level : {plSSE2, plSSSE3, plAVX2}) {
-        if (level > widest)
-            continue;
-        acPixelLoops = level;
+    ForEachVectorWidth([&] {
         for (int round = 0; round < 400; ++round) {
             const int kind = between(0, 4);
             TsGeneralData& data = manager.Sections[kind];
@@ -723,7 +715,7 @@ TEST(SectionMix, RandomSectionsGiveTheBytesOfThePlainPainter) {
                 int wrong = 0;
                 for (int y = 0; y < H; ++y)
                     wrong += std::memcmp(painted->ScanLine(y), expected->ScanLine(y), W * 3) != 0;
-                ASSERT_EQ(wrong, 0) << "loops " << level << ", round " << round << ", paint " << again << ", "
+                ASSERT_EQ(wrong, 0) << "round " << round << ", paint " << again << ", "
                                     << names[kind] << " image " << data.ImagePercent << " gradient "
                                     << data.GradientPercent << " mode " << mode << " stops "
                                     << data.GradientArray.size() << " transparency " << data.Transparency << ", "
@@ -731,8 +723,7 @@ TEST(SectionMix, RandomSectionsGiveTheBytesOfThePlainPainter) {
                 ++cases;
             }
         }
-    }
-    acPixelLoops = was;
+    });
     EXPECT_GT(cases, 0);
 }
 

@@ -101,6 +101,91 @@ const bool DoublesRegistered = [] {
     return true;
 }();
 
+// A data set of a few records with a current one, and the grid that shows it as the class library's data-aware
+// grids do: its vertical bar stands for the records (position n is record n, the page is the rows in view) and is
+// kept at the current record after every scroll message; when the thumb is let go the grid moves to the record at
+// the bar's track position.
+class TRecordSource : public TComponent {
+    CLASS_INFO(TRecordSource, TComponent)
+public:
+    using TComponent::TComponent;
+    int RecordCount = 12;
+    int RecNo = 1;
+};
+
+class TDBRecordGrid : public TCustomControl {
+    CLASS_INFO(TDBRecordGrid, TCustomControl)
+public:
+    using TCustomControl::TCustomControl;
+    static constexpr int Page = 3;
+    // The last position the bar tracked its thumb to.
+    int TrackedTo = 0;
+    TRecordSource* DataSource() const { return FDataSource; }
+    void SetDataSource(TRecordSource* Value) {
+        FDataSource = Value;
+        UpdateScrollBar();
+    }
+    void UpdateScrollBar() {
+        if (!HandleAllocated() || !FDataSource) return;
+        SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS};
+        si.nMin = 1;
+        si.nMax = FDataSource->RecordCount + Page - 1;
+        si.nPage = Page;
+        si.nPos = FDataSource->RecNo;
+        SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+    }
+
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TCustomControl::CreateParams(Params);
+        Params.Style |= WS_VSCROLL;
+        Params.ExStyle |= WS_EX_CLIENTEDGE;
+    }
+    void Paint() override {
+        Canvas()->Brush()->SetColor(Color());
+        Canvas()->FillRect(ClientRect());
+    }
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg != WM_VSCROLL || !FDataSource) {
+            TCustomControl::WndProc(Message);
+            return;
+        }
+        int& rec = FDataSource->RecNo;
+        switch (LOWORD(Message.WParam)) {
+            case SB_LINEUP:
+                rec = std::max(rec - 1, 1);
+                break;
+            case SB_LINEDOWN:
+                rec = std::min(rec + 1, FDataSource->RecordCount);
+                break;
+            case SB_THUMBTRACK:
+                TrackedTo = HIWORD(Message.WParam);
+                break;
+            case SB_THUMBPOSITION: {
+                SCROLLINFO si = {sizeof si, SIF_ALL};
+                GetScrollInfo(Handle(), SB_VERT, &si);
+                rec = std::clamp(si.nTrackPos, 1, FDataSource->RecordCount);
+                break;
+            }
+            default:
+                break;
+        }
+        UpdateScrollBar();
+        Message.Result = 0;
+    }
+
+private:
+    TRecordSource* FDataSource = nullptr;
+};
+
+const bool DataDoublesRegistered = [] {
+    RegisterFormClass<TRecordSource>([](TFormClass<TRecordSource>&) {});
+    RegisterFormClass<TDBRecordGrid>([](TFormClass<TDBRecordGrid>& c) {
+        c.Component("DataSource", &TDBRecordGrid::DataSource, &TDBRecordGrid::SetDataSource);
+    });
+    return true;
+}();
+
 TListView* ReportList(TForm* Form, int Rows) {
     auto* list = new TListView(Form);
     list->SetParent(Form);
@@ -294,15 +379,19 @@ struct HeaderSpy {
     }
 };
 
-// Drags the skinned thumb of Wnd's bar from its start by the real mouse to the bar's far end.
-void DragThumbToEnd(TacScrollWnd* Adapter, HWND Wnd, bool Vertical) {
+// Drags the skinned thumb of Wnd's bar by the real mouse from where it is to the place At (0 the bar's near end, 1
+// its far end) and lets it go there, after BeforeRelease has looked at the bar still held.
+void DragThumb(TacScrollWnd* Adapter, HWND Wnd, bool Vertical, double At,
+               const std::function<void()>& BeforeRelease = nullptr) {
     TRect bar = Vertical ? GetVScrollRect(Adapter, Wnd) : GetHScrollRect(Adapter, Wnd);
     TacScrollBar* b = Adapter->Bar(Vertical ? SB_VERT : SB_HORZ);
     TacBarLayout layout = CalcBarLayout(bar, Vertical, GetScrollMetric(b, false), b->ScrollInfo, b->MinThumbSize);
     ASSERT_TRUE(layout.ThumbFits());
     int thumb = layout.ThumbStart + layout.ThumbLength / 2;
     POINT from = Vertical ? POINT{(bar.left + bar.right) / 2, thumb} : POINT{thumb, (bar.top + bar.bottom) / 2};
-    POINT to = Vertical ? POINT{from.x, bar.bottom - 2} : POINT{bar.right - 2, from.y};
+    int along =
+        static_cast<int>(Vertical ? bar.top + 2 + (bar.Height() - 4) * At : bar.left + 2 + (bar.Width() - 4) * At);
+    POINT to = Vertical ? POINT{from.x, along} : POINT{along, from.y};
     MoveMouseTo(from.x, from.y);
     Settle(50);
     MouseButton(true);
@@ -313,9 +402,12 @@ void DragThumbToEnd(TacScrollWnd* Adapter, HWND Wnd, bool Vertical) {
         MoveMouseTo(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
         Settle(40);
     }
+    if (BeforeRelease) BeforeRelease();
     MouseButton(false);
     Settle(150);
 }
+
+void DragThumbToEnd(TacScrollWnd* Adapter, HWND Wnd, bool Vertical) { DragThumb(Adapter, Wnd, Vertical, 1); }
 
 }  // namespace
 
@@ -480,6 +572,69 @@ TEST_F(ContentAdapters, AVirtualTreeGetsTheHeaderPainterOnlyWhereItsEventsAreFre
     EXPECT_FALSE(static_cast<bool>(free->OnAdvancedHeaderDraw));
     EXPECT_FALSE(free->Header->Opts.Contains(hoOwnerDraw));
     EXPECT_EQ(free->Colors->File, clBlack);
+}
+
+// The skinned bar drags its thumb itself, where the system would track it: a data-aware grid reads the track position
+// when the thumb is let go and must land on the record the thumb showed, the first one included.
+TEST_F(ContentAdapters, ADataAwareGridMovesToTheRecordWhereItsSkinnedThumbWasLetGo) {
+    auto* source = new TRecordSource(Form);
+    auto* grid = Add<TDBRecordGrid>(10, 10, 200, 140);
+    grid->HandleNeeded();
+    grid->SetDataSource(source);
+    auto* adapter = Attach<TacGridWnd>(grid, "EDIT");
+    HWND wnd = grid->Handle();
+    auto shown = [&] {
+        SCROLLINFO si = {sizeof si, SIF_POS};
+        GetScrollInfo(wnd, SB_VERT, &si);
+        return si.nPos;
+    };
+    int held = 0;
+    for (double at : {1.0, 0.45, 0.0}) {
+        SCOPED_TRACE(at);
+        DragThumb(adapter, wnd, true, at, [&] { held = grid->TrackedTo; });
+        EXPECT_EQ(source->RecNo, held);
+        EXPECT_EQ(shown(), held);
+    }
+    EXPECT_EQ(source->RecNo, 1);
+}
+
+// The tree keeps its header in its non-client area and paints it there itself: the skinned frame must leave it room
+// on the screen and in the tree's printed picture, with the adapter's header painter drawing the cells.
+TEST_F(ContentAdapters, AVirtualTreeShowsItsOwnHeaderInsideTheSkinnedFrameOnTheScreenAndInPrint) {
+    auto* tree = Add<TVirtualExplorerTree>(10, 10, 200, 140);
+    tree->HandleNeeded();
+    RECT wr, cr;
+    GetWindowRect(tree->Handle(), &wr);
+    GetClientRect(tree->Handle(), &cr);
+    POINT origin = {0, 0};
+    ClientToScreen(tree->Handle(), &origin);
+    const int edge = origin.x - wr.left, top = origin.y - wr.top;
+    ASSERT_EQ(top, edge + tree->Header->Height());
+    Attach<TacVirtualTreeViewWnd>(tree, "EDIT");
+    RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    Settle();
+    const TColor cell = FlatFrameColor("COLHEADER", 0), frame = FlatFrameColor("EDIT", 0);
+    const TColor client = Opaque(FlatSectionColor("EDIT"));
+    auto check = [&](TBitmap* Picture, const char* What) {
+        SCOPED_TRACE(What);
+        const int width = Picture->Width(), height = Picture->Height();
+        // Header cells from the column-header section across the band between the edge and the client.
+        EXPECT_GT(CountOf(Picture, cell, edge, edge, width - edge, top), 2 * (top - edge));
+        EXPECT_EQ(CountOf(Picture, TVirtualExplorerTree::PlainHeaderColor, edge, edge, width - edge, top), 0);
+        // The skin's frame all round, and the tree's own painting below its header.
+        EXPECT_EQ(Px(Picture, 0, height / 2), Opaque(frame));
+        EXPECT_EQ(Px(Picture, width / 2, 0), Opaque(frame));
+        EXPECT_EQ(Px(Picture, width / 2, height - 1), Opaque(frame));
+        EXPECT_EQ(Px(Picture, width / 2, top + 10), client);
+    };
+    check(ScreenCopyOf(tree->Handle()).get(), "screen");
+    check(PrintOf(tree->Handle()).get(), "print");
+    RemoveSkin();
+    RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    Settle();
+    auto plain = ScreenCopyOf(tree->Handle());
+    EXPECT_GT(CountOf(plain.get(), TVirtualExplorerTree::PlainHeaderColor, edge, edge, plain->Width() - edge, top),
+              2 * (top - edge));
 }
 
 namespace {

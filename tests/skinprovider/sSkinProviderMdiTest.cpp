@@ -401,14 +401,7 @@ TEST_F(SkinMDI, PrintsTheFrameWithItsClientAndChildrenAsTheScreenShowsThem) {
     TForm* second = MakeChild(240, 120);
     MouseAway();
     // The frame printed as PrintWindow asks for it: pixel for pixel what the screen shows inside its region.
-    auto printed = [](HWND Wnd) {
-        RECT r;
-        GetWindowRect(Wnd, &r);
-        auto bmp = MakeBmp(r.right - r.left, r.bottom - r.top, clFuchsia);
-        PrintWindow(Wnd, bmp->Canvas()->Handle(), 0);
-        GdiFlush();
-        return bmp;
-    };
+    auto printed = [](HWND Wnd) { return PrintWindowOf(Wnd); };
     auto differing = [&] {
         // The screen painted anew: a child that lost the activation keeps its client's last picture until then.
         RedrawWindow(Frame->Handle(), nullptr, nullptr,
@@ -444,6 +437,47 @@ TEST_F(SkinMDI, PrintsTheFrameWithItsClientAndChildrenAsTheScreenShowsThem) {
     EXPECT_EQ(CountOf(printed(Frame->Handle()).get(), GlyphColor("CLOSE", false, 0)), SmallInside);
     auto hidden = printed(first->Handle());
     EXPECT_EQ(CountOf(hidden.get(), clFuchsia), hidden->Width() * hidden->Height());
+}
+
+// Notes whether a popup menu shows, then ends its loop.
+bool MenuSeen = false;
+void CALLBACK SeeAndEndMenu(HWND Wnd, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(Wnd, Id);
+    HWND menu = FindWindowA("#32768", nullptr);
+    MenuSeen = menu && IsWindowVisible(menu);
+    EndMenu();
+}
+
+TEST_F(SkinMDI, AClickOnAnIconicChildsCaptionOpensItsSystemMenuAndADragMovesIt) {
+    LoadSkin();
+    MakeFrame();
+    TForm* child = MakeChild(10, 10);
+    SendMessageA(child->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Settle(300);
+    ASSERT_TRUE(IsIconic(child->Handle()));
+    RECT r;
+    GetWindowRect(child->Handle(), &r);
+    MenuSeen = false;
+    SetTimer(Frame->Handle(), 91, 400, &SeeAndEndMenu);
+    ClickAt((r.left + r.right) / 2, r.top + 8);
+    Settle(1000);
+    EXPECT_TRUE(MenuSeen);
+    EXPECT_TRUE(IsIconic(child->Handle()));
+    // Dragged by its caption it moves, and no menu opens.
+    MenuSeen = false;
+    SetTimer(Frame->Handle(), 91, 600, &SeeAndEndMenu);
+    int x = (r.left + r.right) / 2, y = r.top + 8;
+    MoveMouseTo(x, y);
+    MouseButton(true);
+    for (int step = 1; step <= 6; ++step)
+        MoveMouseTo(x + 10 * step, y - 5 * step);
+    MouseButton(false);
+    Settle(1000);
+    EXPECT_FALSE(MenuSeen);
+    RECT moved;
+    GetWindowRect(child->Handle(), &moved);
+    EXPECT_NE(moved.left, r.left);
+    EXPECT_TRUE(IsIconic(child->Handle()));
 }
 
 TEST_F(SkinMDI, TheRestoreButtonOfTheMenuLineRestoresOnlyAChildThatMayBeRestored) {

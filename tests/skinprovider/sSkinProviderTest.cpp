@@ -37,15 +37,6 @@ void Settle(DWORD ms = 200) {
     PumpMessagesFor(ms);
 }
 
-std::unique_ptr<TBitmap> PrintWindowOf(HWND Wnd) {
-    RECT r;
-    GetWindowRect(Wnd, &r);
-    auto bmp = MakeBmp(r.right - r.left, r.bottom - r.top, clFuchsia);
-    PrintWindow(Wnd, bmp->Canvas()->Handle(), 0);
-    GdiFlush();
-    return bmp;
-}
-
 // Pixels of the window that lie inside its region and differ between the two pictures.
 int DifferentInRegion(HWND Wnd, TBitmap* A, TBitmap* B) {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -202,6 +193,18 @@ protected:
         SetForegroundWindow(form->Handle());
         Settle();
         return provider;
+    }
+    // Shows the form, active, and checks the skin's caption, ring and region on it; the screen's picture.
+    std::unique_ptr<TBitmap> ShowWithTheSkinsFrame(TForm* Form) {
+        Form->Show();
+        SetForegroundWindow(Form->Handle());
+        Settle();
+        HWND wnd = Form->Handle();
+        auto shot = ScreenCopyOf(wnd);
+        EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
+        EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
+        ExpectRegionCorners(wnd, Form->Width(), Form->Height());
+        return shot;
     }
     static void ExpectRegionCorners(HWND Wnd, int W, int H) {
         HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -372,14 +375,8 @@ TEST_F(SkinProvider, AProviderReadIntoAFormThatHasItsWindowSkinsItAndLeavesItsOw
     ASSERT_NE(provider, nullptr);
     EXPECT_FALSE(provider->UseGlobalColor());
     EXPECT_EQ(form->Color(), own);
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    Settle();
+    auto shot = ShowWithTheSkinsFrame(form);
     HWND wnd = form->Handle();
-    auto shot = ScreenCopyOf(wnd);
-    EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
-    EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
-    ExpectRegionCorners(wnd, 300, 200);
     EXPECT_EQ(GetWindowLongA(wnd, GWL_STYLE) & WS_SYSMENU, 0);
     // Without the skin the form shows the colour its description gave it.
     Manager->SetActive(false);
@@ -445,16 +442,9 @@ TEST_F(SkinProvider, AFormDescriptionWithAManagerAndAProviderComesUpSkinned) {
     ASSERT_EQ(provider->TitleButtons()->Count(), 1);
     EXPECT_EQ(provider->TitleButtons()->Items(0)->Name(), "Pin");
     // The description's own manager is the one in force: the form comes up with the skin's frame.
-    form->Show();
-    SetForegroundWindow(form->Handle());
-    Settle();
-    HWND wnd = form->Handle();
-    auto shot = ScreenCopyOf(wnd);
-    EXPECT_EQ(Px(shot.get(), 120, 1), Opaque(TitleHot));
-    EXPECT_EQ(Px(shot.get(), 1, 100), Opaque(Ring));
+    auto shot = ShowWithTheSkinsFrame(form);
     EXPECT_EQ(Px(shot.get(), 150, 120), Opaque(FormHot));
     EXPECT_EQ(CountOf(shot.get(), GripColor), (GripSize - 2) * (GripSize - 2));
-    ExpectRegionCorners(wnd, 300, 200);
 
     // Written back, the provider and the manager carry what was read; the manager's two read-only texts travel too
     // and change nothing when read.
@@ -807,6 +797,47 @@ TEST_F(SkinProvider, AttachesAdaptersToTheChildrenAndGivesThemBack) {
     EXPECT_EQ(provider->Adapter(), nullptr);
     EXPECT_EQ(GetPropA(edit->Handle(), "ACSBSC"), nullptr);
     EXPECT_EQ(GetWindowLongPtrA(edit->Handle(), GWLP_WNDPROC), editProcedure);
+}
+
+// Controls made in a window of their own and only then placed on the skinned form reach the control list one by
+// one, outside the pass over the form's children: one the application tagged -98 must stay as it was made.
+TEST_F(SkinProvider, AControlTaggedToStayPlainThatJoinsTheSkinnedFormKeepsItsOwnProcedureAndLook) {
+    LoadSkin();
+    Manager->ThirdLists(0)->SetText("TEdit");
+    TForm* form = MakeForm(bsSizeable, 40, 40, 360, 220);
+    TForm* holder = MakeForm(bsSizeable, 420, 40, 200, 160);
+    holder->Show();
+    TsSkinProvider* provider = AddProvider(form);
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    Settle();
+    ASSERT_NE(provider->Adapter(), nullptr);
+    auto made = [&](int Tag, int Top) {
+        auto* edit = new TEdit(form);
+        edit->SetTag(Tag);
+        edit->SetParentWindow(holder->Handle());
+        edit->SetBounds(8, Top, 120, 40);
+        edit->HandleNeeded();
+        return edit;
+    };
+    TEdit* plain = made(-98, 8);
+    TEdit* skinned = made(0, 60);
+    const LONG_PTR plainProcedure = GetWindowLongPtrA(plain->Handle(), GWLP_WNDPROC);
+    const HWND plainWnd = plain->Handle();
+    const TColor ownColor = plain->Color();
+    // The class library keeps a live window where it is when the control is given a parent.
+    for (TEdit* edit : {plain, skinned}) edit->SetParent(form);
+    RedrawWindow(holder->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    Settle();
+    // The untagged one is skinned as it arrives: the path is the one the tagged edit took.
+    ASSERT_EQ(SendMessageA(skinned->Handle(), SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 1);
+    EXPECT_GT(CountOf(ScreenCopyOfClient(skinned->Handle()).get(), Edit), 100);
+    ASSERT_EQ(plain->Handle(), plainWnd);
+    EXPECT_EQ(GetWindowLongPtrA(plainWnd, GWLP_WNDPROC), plainProcedure);
+    EXPECT_EQ(GetPropA(plainWnd, "ACSBSC"), nullptr);
+    EXPECT_EQ(SendMessageA(plainWnd, SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 0);
+    EXPECT_EQ(plain->Color(), ownColor);
+    EXPECT_EQ(CountOf(ScreenCopyOf(plainWnd).get(), Edit), 0);
 }
 
 // A group box of the class library is erased under its children; the skin makes it opaque while it paints it. Its

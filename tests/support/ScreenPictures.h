@@ -69,6 +69,16 @@ inline std::unique_ptr<TBitmap> PrintOf(HWND Wnd) {
     return bmp;
 }
 
+// The window's picture as PrintWindow gives it (the system's WM_PRINT with its own flags), on magenta.
+inline std::unique_ptr<TBitmap> PrintWindowOf(HWND Wnd) {
+    RECT r{};
+    GetWindowRect(Wnd, &r);
+    auto bmp = FilledPicture(r.right - r.left, r.bottom - r.top, clFuchsia);
+    PrintWindow(Wnd, bmp->Canvas()->Handle(), 0);
+    GdiFlush();
+    return bmp;
+}
+
 // Keeps a picture as a BMP file for a person to look at, when BRIMLET_SHOTS_DIR names a folder (a Windows path).
 inline void KeepShot(TBitmap* Bmp, const std::string& Name) {
     const char* dir = std::getenv("BRIMLET_SHOTS_DIR");
