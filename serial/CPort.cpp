@@ -308,8 +308,8 @@ const DWORD QuietWatchMs = 200;        // ...and afterwards
 const DWORD RoundEveryMs = 1000;       // the longest time without asking the device with a wait, near activity...
 const DWORD QuietRoundEveryMs = 10000;  // ...and when all is quiet
 
-// Wine's serial waits hold now and then and drop at other times, and a wait repeated at once there may leave a
-// burst of handles behind: under Wine the thread never relies on them.
+// Wine's serial waits hold now and then and are dropped at other times (on a pseudo-terminal within milliseconds):
+// under Wine the thread never relies on them, and watches as it always did.
 bool UnderWine() {
     static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
     return wine;

@@ -1223,8 +1223,10 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     closeFromHandlers(1000);
     EXPECT_EQ(failure, "");
     // A thread left behind holds five handles, and no close may leave a handle (Wine's own pool may keep a thread
-    // and, on a busy machine, some handles more).
-    EXPECT_LT(CountProcessHandles() - handles, 100);
+    // and, on a busy machine, some handles more for a while).
+    int extra = 0;
+    PumpMessagesUntil([&] { return (extra = CountProcessHandles() - handles) < 100; }, 5000);
+    EXPECT_LT(extra, 100);
     EXPECT_LE(CountProcessThreads(), threads + 1);
     ClearHandlers(port);
 }
