@@ -439,6 +439,12 @@ TEST_F(SkinFuzz, HostileShapesLoadWithinTheLimitsOrEndAsNoSkin) {
             EXPECT_EQ(GdiObjects(), gdiBefore) << what;
             // A few one-time set-ups of the libraries may stay; a leak of every section or image would be hundreds.
             EXPECT_LE(liveAllocations - heapBefore, 64) << what;
+            // The same skin again leaves exactly as much allocated: a block left by every load shows at once.
+            const long afterFirst = liveAllocations;
+            manager->SetActive(true);
+            manager->SetActive(false);
+            EXPECT_EQ(liveAllocations.load(), afterFirst) << what << ": a second load left blocks behind";
+            EXPECT_EQ(GdiObjects(), gdiBefore) << what << ": a second load left GDI objects behind";
         }
         DeleteFileA(dir.File(packed.Name + ".vqz").c_str());
     }
