@@ -210,6 +210,39 @@ TEST(ComSettingsRegistry, ARoundTripUnderTheCurrentUser) {
     DeleteTestKey();
 }
 
+TEST(ComSettingsRegistry, TheLocalMachineRootIsTakenAndACustomFlowKeepsTheFlowFieldsItFinds) {
+    auto deleteMachineKey = [] {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.DeleteKey("\\Software\\BrimletTest");
+    };
+    deleteMachineKey();
+    DeleteTestKey();
+    Port a;
+    a->SetPort("COM21");
+    a->FlowControl()->SetControlRTS(rtsToggle);
+    a->StoreSettings(ssRegistry, std::string("hkey_local_machine\\") + TestKey);
+    TRegistry machine;
+    machine.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(machine.OpenKey(std::string("\\") + TestKey + "\\comport", false));
+    EXPECT_EQ(machine.ReadString("Port"), "COM21");
+    EXPECT_EQ(machine.ReadString("FlowControl"), "Custom");
+    machine.CloseKey();
+    TRegistry user;
+    EXPECT_FALSE(user.OpenKey(std::string("\\") + TestKey + "\\comport", false));
+    // "Custom" names no flow of its own: what the port has stays, whatever it was.
+    Port b;
+    b->FlowControl()->SetControlRTS(rtsEnable);
+    b->FlowControl()->SetXonXoffOut(true);
+    b->LoadSettings(ssRegistry, std::string("HKEY_LOCAL_MACHINE\\") + TestKey);
+    EXPECT_EQ(b->Port(), "COM21");
+    EXPECT_EQ(b->FlowControl()->ControlRTS(), rtsEnable);
+    EXPECT_TRUE(b->FlowControl()->XonXoffOut());
+    EXPECT_FALSE(b->FlowControl()->XonXoffIn());
+    EXPECT_FALSE(b->FlowControl()->OutCTSFlow());
+    deleteMachineKey();
+}
+
 TEST(ComSettingsRegistry, AMissingTextGivesTheDefaultAndAMissingIntegerFails) {
     DeleteTestKey();
     {
