@@ -212,6 +212,8 @@ public:
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& value) { FHint = value; }
     bool ShowHint() const { return FShowHint; }
+    // The DrawText flags for a text of this control; the controls read left to right, so the flags stay as given.
+    UINT DrawTextBiDiModeFlags(UINT Flags) const { return Flags; }
     void SetShowHint(bool value);
     bool ParentShowHint() const { return FParentShowHint; }
     void SetParentShowHint(bool value);

@@ -71,7 +71,7 @@ TsCommonData::~TsCommonData() {
     FSkinManager = nullptr;
 }
 
-TsSkinManager* TsCommonData::SkinManager() const { return FSkinManager ? FSkinManager.Get() : DefaultManager; }
+TsSkinManager* TsCommonData::GetSkinManager() const { return FSkinManager ? FSkinManager.Get() : DefaultManager; }
 
 void TsCommonData::ReadIndexes(TsSkinManager* Manager) {
     if (!Manager || Manager->Sections.empty())
@@ -771,7 +771,17 @@ void GetBGInfo(TsCommonData* SkinData, TacBGInfo& Info, bool Hot, HWND Wnd) {
             Info.BgType = 1;
             Info.Color = DefaultManager ? DefaultManager->GetGlobalColor() : ColorToRGB(clBtnFace);
         } else {
-            QueryWndBGInfo(Info, GetParent(Wnd), false);
+            HWND parent = GetParent(Wnd);
+            QueryWndBGInfo(Info, parent, false);
+            // The parent's picture holds this window where the window lies in the parent's client area, as a
+            // control's parent is asked from the control's Left and Top.
+            if (Info.BgType == 2 && parent) {
+                RECT r{};
+                GetWindowRect(Wnd, &r);
+                MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 1);
+                Info.Offset.x += r.left;
+                Info.Offset.y += r.top;
+            }
         }
         return;
     }
@@ -910,7 +920,7 @@ namespace {
 const bool Registered = RegisterFormClass<TsCommonData>([](TFormClass<TsCommonData>& c) {
     using T = TsCommonData;
     c.String("SkinSection", &T::SkinSection, &T::SetSkinSection);
-    c.Component("SkinManager", &T::SkinManager, &T::SetSkinManager).Stored([](T* o) { return o->IsSkinManagerStored(); });
+    c.Component("SkinManager", &T::GetSkinManager, &T::SetSkinManager).Stored([](T* o) { return o->IsSkinManagerStored(); });
     c.Boolean("CustomColor", &T::CustomColor, &T::SetCustomColor).Default(false);
     c.Boolean("CustomFont", &T::CustomFont, &T::SetCustomFont).Default(false);
 });

@@ -40,7 +40,8 @@ public:
     const std::string& SkinSection() const { return FSkinSection; }
     void SetSkinSection(const std::string& Value);
     // The own manager, else the default one (the first created), else nil.
-    TsSkinManager* SkinManager() const;
+    TsSkinManager* GetSkinManager() const;
+    TsSkinManager* SkinManager() const { return GetSkinManager(); }
     // The default manager is stored as nil, so the object keeps following whichever manager is the default.
     void SetSkinManager(TsSkinManager* Value);
     // Written to a form description only when an own manager is set.

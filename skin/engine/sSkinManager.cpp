@@ -279,7 +279,7 @@ void TsSkinManager::SetIsDefault(bool Value) {
     RepaintForms();
 }
 
-std::string TsSkinManager::SkinInfo() const {
+TacSkinInfo TsSkinManager::SkinInfo() const {
     if (!FSkinData->Active)
         return "N/A";
     char text[32];
@@ -894,7 +894,7 @@ const bool Registered = RegisterFormClass<TsSkinManager>([](TFormClass<TsSkinMan
     c.Integer("Saturation", &T::Saturation, &T::SetSaturation).Default(0);
     c.Object("CommonSections", &T::CommonSections);
     c.Boolean("SkinnedPopups", &T::SkinnedPopups, &T::SetSkinnedPopups).Default(true);
-    c.Boolean("IsDefault", &T::IsDefault, &T::SetIsDefault).Default(true);
+    c.Boolean("IsDefault", &T::GetIsDefault, &T::SetIsDefault).Default(true);
     c.Object("MenuSupport", &T::MenuSupport);
     c.Object("AnimEffects", &T::AnimEffects);
     c.SetOf("SkinningRules", &T::SkinningRules, &T::SetSkinningRules, {"srStdForms", "srStdDialogs", "srThirdParty"})

@@ -93,6 +93,9 @@ struct TacConstData {
     TacSectionIndexes ScrollBar1H, ScrollBar1V, ScrollBar2H, ScrollBar2V;
 };
 
+// The text of a skin's version, as the manager shows it.
+using TacSkinInfo = std::string;
+
 // Which skins GetSkinNames lists.
 enum TacSkinKind { skFolders = 0, skPacked = 1, skAll = 2 };
 
@@ -129,7 +132,8 @@ public:
     // that is not a comment and reloads the skin.
     TStringList* CommonSections() const { return FCommonSections.get(); }
     void SetCommonSections(TStrings* Value);
-    bool IsDefault() const { return this == DefaultManager; }
+    bool GetIsDefault() const { return this == DefaultManager; }
+    bool IsDefault() const { return GetIsDefault(); }
     void SetIsDefault(bool Value);
     TacMenuSupport* MenuSupport() const { return FMenuSupport.get(); }
     TacAnimEffects* AnimEffects() const { return FAnimEffects.get(); }
@@ -143,7 +147,7 @@ public:
     int Saturation() const { return FSaturation; }
     void SetSaturation(int Value);
     // The skin's version with "." as decimal separator while a skin is in force, else "N/A".
-    std::string SkinInfo() const;
+    TacSkinInfo SkinInfo() const;
     static std::string Version() { return "6.00 beta"; }
 
     TNotifyEvent OnAfterChange;

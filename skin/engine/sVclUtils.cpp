@@ -145,8 +145,8 @@ bool ControlIsReady(TControl* Control) {
 
 UINT GetDrawTextFlags(TControl* Control, TAlignment Alignment) {
     static const UINT alignments[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
-    (void)Control;  // the class library's controls read left to right, so their text flags stay as they are
-    return alignments[Alignment] | DT_EXPANDTABS | DT_VCENTER;
+    UINT flags = alignments[Alignment] | DT_EXPANDTABS | DT_VCENTER;
+    return Control ? Control->DrawTextBiDiModeFlags(flags) : flags;
 }
 
 void GetWorkArea(TRect& R) {

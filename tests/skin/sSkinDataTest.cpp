@@ -6,12 +6,15 @@
 
 #include "skin/engine/acSkinHooks.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sGraphUtils.h"
 #include "skin/engine/sSkinData.h"
 #include "skin/engine/sVclUtils.h"
 
 #include "classlib/visual/Forms.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -386,4 +389,56 @@ TEST(SkinData, TheProgramFileGivesItsLargeAndSmallIcon) {
     EXPECT_EQ(GetWndProvider(wnd), nullptr);
     EXPECT_EQ(GetWndProvider(nullptr), nullptr);
     DestroyWindow(wnd);
+}
+
+TEST_F(SkinBroadcast, AProgramHearsOfEachSkinChangeAroundItAndAColourChangeThatCannotReloadEndsAsNoSkin) {
+    // The events see the skin before it is read and after every window has been told of it.
+    std::vector<std::string> heard;
+    manager->OnBeforeChange = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, manager.get());
+        heard.push_back("before, " + std::to_string(Journal.size()) + " commands, " +
+                        (manager->SkinData()->Active ? "a skin" : "no skin"));
+    };
+    manager->OnAfterChange = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, manager.get());
+        heard.push_back("after, " + std::to_string(Journal.size()) + " commands, " +
+                        (manager->SkinData()->Active ? "a skin" : "no skin"));
+    };
+    manager->SetSkinName("SAMPLE");
+    EXPECT_EQ(heard, (std::vector<std::string>{"before, 0 commands, no skin", "after, 3 commands, a skin"}));
+    heard.clear();
+    Journal.clear();
+    manager->SetSkinName(samples.PackedName());
+    EXPECT_EQ(heard, (std::vector<std::string>{"before, 0 commands, a skin", "after, 3 commands, a skin"}));
+
+    // Saturation 100 moves every colour of the skin away from its grey by as much again, grey -100 takes it.
+    std::vector<TColor> colours;
+    for (const TsGeneralData& g : manager->Sections)
+        colours.push_back(g.Color);
+    for (int saturation : {100, -100}) {
+        manager->SetSaturation(saturation);
+        ASSERT_TRUE(manager->SkinData()->Active);
+        ASSERT_EQ(manager->Sections.size(), colours.size());
+        for (size_t i = 0; i < colours.size(); ++i)
+            ASSERT_EQ(manager->Sections[i].Color, ChangeSaturation(colours[i], saturation == 100 ? -100 : 100))
+                << saturation << " " << manager->Sections[i].ClassName;
+    }
+    manager->SetSaturation(0);
+    EXPECT_EQ(heard.size(), 2u);  // a colour change is no change of skin
+    EXPECT_TRUE(std::any_of(colours.begin(), colours.end(),
+                            [](TColor c) { return ChangeSaturation(c, -100) != c; }));
+
+    // The packed file goes; the next hue change cannot read the skin again and every window hears of its removal.
+    manager->SetSkinName("SAMPLE");
+    ASSERT_TRUE(MoveFileA((samples.Path() + "SAMPLE").c_str(), (samples.Path() + "GONE").c_str()));
+    form->Commands.clear();
+    skinned->Commands.clear();
+    manager->SetHueOffset(40);
+    EXPECT_EQ(form->Commands, (TCommands{{scRemoveSkin, reinterpret_cast<LPARAM>(manager.get())}}));
+    EXPECT_EQ(CommandsOf(skinned->Commands), std::vector<int>{scRemoveSkin});
+    EXPECT_FALSE(manager->Active());
+    EXPECT_FALSE(manager->SkinData()->Active);
+    EXPECT_TRUE(manager->Sections.empty());
+    EXPECT_TRUE(manager->Masks.empty());
+    EXPECT_EQ(manager->GetSkinIndex("EDIT"), -1);
 }

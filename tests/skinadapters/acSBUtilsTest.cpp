@@ -426,3 +426,50 @@ TEST_F(BaseAdapter, ADisabledControlFadesIntoItsParentAsFarAsItChooses) {
     EXPECT_TRUE(FadedOverBlack(centre(), own, 50));
     adapter.reset();
 }
+
+namespace {
+
+// A parent that keeps its picture in a bitmap, as a skinned parent does: asked for the background, it gives that
+// bitmap, where its client area starts at (3, 4).
+TBitmap* gParentPicture = nullptr;
+LRESULT CALLBACK PictureParentProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == SM_QUORVEXCMD) {
+        if (SkinCmdOf(WParam) == scGetBgInfo && LParam) {
+            auto* info = reinterpret_cast<TacBGInfo*>(LParam);
+            info->BgType = 2;
+            info->Bmp = gParentPicture;
+            info->Offset.x += 3;
+            info->Offset.y += 4;
+        }
+        return 0;
+    }
+    return DefWindowProcW(Wnd, Msg, WParam, LParam);
+}
+
+}  // namespace
+
+TEST_F(BaseAdapter, ASeeThroughWindowTellsItsChildrenWhereItLiesInItsParentsPicture) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PictureParentProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"BrimletAdapterTestPictureParent";
+    RegisterClassW(&wc);
+    TBitmap picture;
+    picture.SetSize(300, 200);
+    gParentPicture = &picture;
+    HWND holder = parent.Child(wc.lpszClassName, L"", 0, 20, 30, 300, 200);
+    HWND rec = CreateWindowExW(0, RecorderClass(), L"", WS_CHILD | WS_VISIBLE, 15, 25, 60, 40, holder, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    auto adapter = CreateAdapter<TacMainWnd>(rec, nullptr, nullptr, "BUTTON", true);
+    // A section that shows its parent through: the question goes on to the parent window.
+    skin.Manager.Sections[static_cast<size_t>(adapter->SkinData->SkinIndex)].Transparency = 100;
+    TacBGInfo info;
+    ASSERT_TRUE(QueryWndBGInfo(info, rec, false));
+    EXPECT_EQ(info.BgType, 2);
+    EXPECT_EQ(info.Bmp, &picture);
+    EXPECT_EQ(info.Offset.x, 3 + 15);
+    EXPECT_EQ(info.Offset.y, 4 + 25);
+    adapter.reset();
+    DestroyWindow(holder);
+    gParentPicture = nullptr;
+}
