@@ -36,15 +36,13 @@ std::wstring WideTextOf(HWND Wnd) {
 
 }  // namespace
 
-// --- TacMainWnd ---
+// --- TacRunning ---
 
-TacMainWnd::TacMainWnd() { ++gLiveAdapters; }
-
-TacMainWnd::~TacMainWnd() {
+TacRunning::~TacRunning() {
 #ifndef NDEBUG
     // The calls on the stack would return into freed memory: every owner must free through Dispose.
     if (FCalls > 0) {
-        std::string text = std::string("An adapter of class ") + FClassName + " is freed while " +
+        std::string text = std::string("An object of class ") + FRunningClass + " is freed while " +
                            std::to_string(FCalls) + " call(s) into it are still running.";
         OutputDebugStringA(text.c_str());
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -52,6 +50,28 @@ TacMainWnd::~TacMainWnd() {
         std::abort();
     }
 #endif
+}
+
+void TacRunning::Dispose(TacRunning* Object) {
+    if (!Object)
+        return;
+    Object->LetGo();
+    if (Object->FCalls > 0)
+        Object->FFreeOnReturn = true;
+    else
+        delete Object;
+}
+
+TacInCall::~TacInCall() {
+    if (FObject && --FObject->FCalls == 0 && FObject->FFreeOnReturn)
+        delete FObject;
+}
+
+// --- TacMainWnd ---
+
+TacMainWnd::TacMainWnd() : TacRunning("TacMainWnd") { ++gLiveAdapters; }
+
+TacMainWnd::~TacMainWnd() {
     // An owner that deletes without the deleter still must not leave the window calling a freed object.
     if (!FReleased)
         Release();
@@ -60,27 +80,9 @@ TacMainWnd::~TacMainWnd() {
 
 int TacMainWnd::LiveCount() { return gLiveAdapters; }
 
-void TacMainWnd::Dispose(TacMainWnd* Adapter) {
-    if (!Adapter)
-        return;
-    Adapter->FClassName = Adapter->ClassName();
-    Adapter->Release();
-    if (Adapter->FCalls > 0)
-        Adapter->FFreeOnReturn = true;
-    else
-        delete Adapter;
-}
-
-TacInCall::~TacInCall() {
-    if (FAdapter && --FAdapter->FCalls == 0 && FAdapter->FFreeOnReturn)
-        delete FAdapter;
-}
-
-void TacAdapterDelete::operator()(TacMainWnd* Adapter) const { TacMainWnd::Dispose(Adapter); }
-
 void TacMainWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASkinManager,
                       const std::string& SkinSection, bool Repaint) {
-    FClassName = ClassName();
+    SetRunningClass(ClassName());
     CtrlHandle = AHandle;
     // Visual styles would paint over the skin; a dialog's frame keeps them.
     if (acSetWindowTheme && SkinSection != "DIALOG")
@@ -517,7 +519,7 @@ void UninitializeAdapter(HWND Wnd, bool FreeIt, bool Repaint, TacMainWnd*& Adapt
         Adapter->Destroyed = true;
     }
     if (FreeIt) {
-        TacAdapterDelete()(Adapter);
+        TacRunning::Dispose(Adapter);
         Adapter = nullptr;
     }
 }

@@ -38,22 +38,71 @@ using TSetWindowThemeProc = TSetWindowTheme;
 using TacProviderFormFunc = TWinControl* (*)(TObject* Owner);
 extern TacProviderFormFunc acProviderForm;
 
-class TacInCall;
+// The one rule of the lifetime of every object the skin library frees in answer to a message (the adapters, a
+// form's adapter list, a dialog's provider): it is never freed while one of its methods is on the stack. Its owner
+// frees it whenever it likes, through Dispose (TacRunningPtr does): the object lets go of its windows at once
+// (LetGo) and, when a call into it is still running (a click whose handler removes the skin, a setter that rebuilds
+// the window, a dialog's own procedure), it is freed when the outermost of those calls returns. Every way into such
+// an object from outside (window procedures, callbacks of helper windows, the list's broadcasts) holds a
+// TacInCall. The debug build stops the program, naming the class, when one is freed under a running call.
+class TacRunning {
+public:
+    TacRunning(const TacRunning&) = delete;
+    TacRunning& operator=(const TacRunning&) = delete;
+
+    // True while one of the object's methods runs (a TacInCall holds it).
+    bool InCall() const { return FCalls > 0; }
+    // The one way such an object goes: LetGo now, and the object freed now or, while a call into it runs, when the
+    // outermost call returns. Owners never need to know which.
+    static void Dispose(TacRunning* Object);
+
+protected:
+    explicit TacRunning(const char* ClassName) : FRunningClass(ClassName) {}
+    virtual ~TacRunning();
+    // Lets go of the windows and whatever else the object holds of the program; runs before the object is freed.
+    virtual void LetGo() = 0;
+    // The object's class as the debug check names it (the destructor sees only this base).
+    void SetRunningClass(const char* ClassName) { FRunningClass = ClassName; }
+
+private:
+    friend class TacInCall;
+    const char* FRunningClass;
+    int FCalls = 0;
+    // Disposed while in a call: the outermost call frees the object.
+    bool FFreeOnReturn = false;
+};
+
+// Marks an object as running for the guard's lifetime: disposed meanwhile, it is freed when the outermost guard
+// ends. Nil is allowed and marks nothing.
+class TacInCall {
+public:
+    explicit TacInCall(TacRunning* Object) : FObject(Object) {
+        if (FObject)
+            ++FObject->FCalls;
+    }
+    ~TacInCall();
+    TacInCall(const TacInCall&) = delete;
+    TacInCall& operator=(const TacInCall&) = delete;
+
+private:
+    TacRunning* FObject;
+};
+
+// Frees through TacRunning::Dispose.
+struct TacDispose {
+    void operator()(TacRunning* Object) const { TacRunning::Dispose(Object); }
+};
+template <class T>
+using TacRunningPtr = std::unique_ptr<T, TacDispose>;
 
 // Base of every control adapter. An adapter is made by CreateAdapter and owned through TacAdapterPtr by whoever
-// made it; losing its window only gives the window procedure back.
-//
-// The one rule of its lifetime: an adapter is never freed while one of its methods is on the stack. Its owner
-// frees it whenever it likes (TacAdapterPtr goes through Dispose): the adapter lets go of its window at once and,
-// when a call into it is still running (a click whose handler removes the skin, a setter that rebuilds the
-// window, a dialog's own procedure), the object itself goes when the outermost of those calls returns. Every way
-// into an adapter from outside (its window procedures, callbacks of helper windows) holds a TacInCall.
-class TacMainWnd : public TObject {
+// made it; losing its window only gives the window procedure back. It lives by the rule of TacRunning: freed while
+// a call into it runs, it gives its window back at once (Release) and goes when that call returns.
+class TacMainWnd : public TObject, public TacRunning {
     CLASS_INFO(TacMainWnd, TObject)
 public:
     TacMainWnd();
-    // Gives the window procedure back if that has not happened yet (see Release). The debug build stops the
-    // program when an adapter is freed with a call into it still running.
+    // Gives the window procedure back if that has not happened yet (see Release).
     ~TacMainWnd() override;
     TacMainWnd(const TacMainWnd&) = delete;
     TacMainWnd& operator=(const TacMainWnd&) = delete;
@@ -119,15 +168,12 @@ public:
 
     // Adapter objects alive in the process (for leak checks), those waiting for their last call included.
     static int LiveCount();
-    // True while one of the adapter's methods runs (a TacInCall holds it).
-    bool InCall() const { return FCalls > 0; }
-    // The one way an adapter goes: Release now, and the object freed now or, while a call into it runs, when the
-    // outermost call returns. Owners never need to know which.
-    static void Dispose(TacMainWnd* Adapter);
 
 protected:
     // The hook that Init installs: scroll adapters set up their bars first and subclass themselves.
     virtual void Hook(HWND AHandle, bool Repaint);
+    // What an adapter lets go of when it is disposed: its window (Release).
+    void LetGo() override { Release(); }
     // True when the skin data's manager is there and active, or is telling its windows that the skin goes: only
     // then does the adapter take part.
     bool SkinActive() const;
@@ -138,41 +184,15 @@ private:
     // Hands the bare window's procedure on to a pass-through that outlives the adapter.
     void LeaveForwarder();
 
-    friend class TacInCall;
-
     // The previous WindowProc of the class-library control or form whose procedure the adapter hooked.
     TWindowProcHook OldProc;
     bool FReleased = false;
-    int FCalls = 0;
-    // Disposed while in a call: the outermost call frees the object.
-    bool FFreeOnReturn = false;
-    // The adapter's class, kept for the debug check of the destructor (the object is a TacMainWnd by then).
-    const char* FClassName = "TacMainWnd";
 };
 
-// Marks an adapter as running for the guard's lifetime: disposed meanwhile, it is freed when the outermost guard
-// ends. Nil is allowed and marks nothing.
-class TacInCall {
-public:
-    explicit TacInCall(TacMainWnd* Adapter) : FAdapter(Adapter) {
-        if (FAdapter)
-            ++FAdapter->FCalls;
-    }
-    ~TacInCall();
-    TacInCall(const TacInCall&) = delete;
-    TacInCall& operator=(const TacInCall&) = delete;
-
-private:
-    TacMainWnd* FAdapter;
-};
-
-// Frees an adapter through TacMainWnd::Dispose: its destruction steps first, so that overridden RestoreStdParams
-// still runs, and the object no earlier than its last call returns.
-struct TacAdapterDelete {
-    void operator()(TacMainWnd* Adapter) const;
-};
+// An adapter owned: freed through TacRunning::Dispose, so its destruction steps run first (overridden
+// RestoreStdParams included) and the object goes no earlier than its last call returns.
 template <class T>
-using TacAdapterPtr = std::unique_ptr<T, TacAdapterDelete>;
+using TacAdapterPtr = TacRunningPtr<T>;
 
 // Makes an adapter of class T on AHandle (see TacMainWnd::Init).
 template <class T>

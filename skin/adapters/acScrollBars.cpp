@@ -863,7 +863,7 @@ void UninitializeScrollAdapter(HWND Wnd, bool FreeIt, bool Repaint, TacMainWnd*&
     }
     if (FreeIt) {
         Adapter->OldWndProc = nullptr;
-        TacAdapterDelete()(Adapter);
+        TacRunning::Dispose(Adapter);
         Adapter = nullptr;
     }
 }

@@ -80,7 +80,7 @@ void FreeProvider(size_t Index) {
     std::vector<TacProvider*>& list = acProviders();
     TacProvider* provider = list[Index];
     list[Index] = nullptr;
-    provider->Free();
+    TacRunning::Dispose(provider);
 }
 
 }  // namespace
@@ -146,8 +146,7 @@ struct THookedWindows {
         while (!Providers.empty()) {
             TacProvider* provider = Providers.front();
             Providers.erase(Providers.begin());
-            if (provider)
-                provider->Free();
+            TacRunning::Dispose(provider);
         }
     }
 };
@@ -275,15 +274,20 @@ bool HookActivateWindow(HWND Wnd) {
     acProviders().push_back(provider);
     // A provider that got no dialog adapter (no active skin) would only hold the slot: it goes at once.
     if (!provider->InitDialogWindow(Wnd) || !provider->DialogWnd)
-        provider->Free();
+        TacRunning::Dispose(provider);
     return true;
 }
 
 // --- TacProvider ---
 
-TacProvider::TacProvider(TComponent* AOwner) : TComponent(AOwner) {}
+TacProvider::TacProvider(TComponent* AOwner) : TComponent(AOwner), TacRunning("TacProvider") {}
 
-TacProvider::~TacProvider() {
+TacProvider::~TacProvider() { LetGo(); }
+
+void TacProvider::LetGo() {
+    if (FLetGo)
+        return;
+    FLetGo = true;
     std::vector<TacProvider*>& list = acProviders();
     std::replace(list.begin(), list.end(), this, static_cast<TacProvider*>(nullptr));
     if (SkinProvider)
@@ -324,6 +328,7 @@ void TacProvider::AttachDialogWnd(HWND Wnd) {
 }
 
 bool TacProvider::InitDialogWindow(HWND Wnd) {
+    TacInCall call(this);
     DlgWnd = Wnd;
     if (DialogWnd || !DefaultManager || !DefaultManager->Active())
         return true;
@@ -341,6 +346,9 @@ bool TacProvider::InitDialogWindow(HWND Wnd) {
         std::replace(list.begin(), list.end(), this, static_cast<TacProvider*>(nullptr));
         return false;
     }
+    // Let go of while its children were adapted (the skin went meanwhile): nothing more to do.
+    if (FLetGo || !DialogWnd)
+        return true;
     DialogWnd->InitTitle();
     SendSkinCmdToHandle(Wnd, scNewSkin, reinterpret_cast<LPARAM>(DefaultManager));
     // The system may have drawn the frame before the adapter came: everything is painted again, skinned.
@@ -349,10 +357,11 @@ bool TacProvider::InitDialogWindow(HWND Wnd) {
 }
 
 bool TacProvider::AdaptChildren() {
-    if (!DlgWnd)
+    TacInCall call(this);
+    if (!DlgWnd || FLetGo)
         return true;
     return VisitDescendants(DlgWnd, [this](HWND Child) {
-        return (GetWindowLongPtrA(Child, GWL_STYLE) & WS_CHILD) == 0 || AdaptChildWindow(Child);
+        return FLetGo || (GetWindowLongPtrA(Child, GWL_STYLE) & WS_CHILD) == 0 || AdaptChildWindow(Child);
     });
 }
 

@@ -156,12 +156,16 @@ extern bool acDialogRegionChanging;
 
 class TCustomForm;
 
-// One hooked window: a form given a skin provider, or a dialog with its dialog adapter and child adapters.
-class TacProvider : public TComponent {
+// One hooked window: a form given a skin provider, or a dialog with its dialog adapter and child adapters. It lives
+// by the rule of TacRunning: disposed while it adapts the dialog's children, it frees its adapters at once and goes
+// when that call returns.
+class TacProvider : public TComponent, public TacRunning {
     CLASS_INFO(TacProvider, TComponent)
 public:
     explicit TacProvider(TComponent* AOwner);
     ~TacProvider() override;
+    // Leaves its slot and frees the adapters of the dialog.
+    void LetGo() override;
 
     // Gives Form a skin provider of its own (owned by the form).
     void InitForm(TCustomForm* Form);
@@ -182,6 +186,7 @@ public:
 
 private:
     void AttachDialogWnd(HWND Wnd);
+    bool FLetGo = false;
 };
 
 // The hooked windows, in the order they were hooked; released ones leave a nil slot.

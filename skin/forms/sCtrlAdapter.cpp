@@ -150,9 +150,14 @@ void TacAdapterItem::DoHook(TWinControl* ACtrl) {
 // --- TacCtrlAdapter ---
 
 TacCtrlAdapter::TacCtrlAdapter(TWinControl* Form, TsCommonData* SkinData, const TAddItemEvent* OnSkinItem)
-    : FForm(Form), FSkinData(SkinData), FOnSkinItem(OnSkinItem) {}
+    : TacRunning("TacCtrlAdapter"), FForm(Form), FSkinData(SkinData), FOnSkinItem(OnSkinItem) {}
 
-TacCtrlAdapter::~TacCtrlAdapter() {
+TacCtrlAdapter::~TacCtrlAdapter() { LetGo(); }
+
+void TacCtrlAdapter::LetGo() {
+    if (FLetGo)
+        return;
+    FLetGo = true;
     // The frames' adapters that this list made give their frames back with it.
     ReleaseFrameAdapters(FForm);
     CleanItems();
@@ -195,7 +200,8 @@ TacAdapterItem* TacCtrlAdapter::GetItem(int Index) const {
 void TacCtrlAdapter::AddControl(TWinControl* Ctrl) { AddNewItem(Ctrl, DefaultSection); }
 
 void TacCtrlAdapter::AddNewItem(TWinControl* Ctrl, const std::string& SkinSection) {
-    if (!Ctrl || Ctrl->Tag() == acNoSkinTag || !Ctrl->Parent() || SkinsItself(Ctrl))
+    TacInCall call(this);
+    if (FLetGo || !Ctrl || Ctrl->Tag() == acNoSkinTag || !Ctrl->Parent() || SkinsItself(Ctrl))
         return;
     bool canBeAdded = true;
     std::string section = SkinSection;
@@ -235,7 +241,8 @@ void TacCtrlAdapter::AddNewItem(TWinControl* Ctrl, const std::string& SkinSectio
     // No list names the class, or the adapter could not be made: nothing of this control is kept. The new item is
     // the last one unless the hook added items meanwhile, so it is looked for.
     auto dropUnhooked = Finally([&] {
-        if (item->WndAdapter())
+        // A list let go of meanwhile has freed its items already.
+        if (FLetGo || item->WndAdapter())
             return;
         for (size_t i = FItems.size(); i-- > 0;)
             if (FItems[i].get() == item) {
@@ -290,7 +297,8 @@ void TacCtrlAdapter::RemoveAllItems() {
 }
 
 void TacCtrlAdapter::AddAllItems(TWinControl* Parent) {
-    if (AddingAllItems)
+    TacInCall call(this);
+    if (AddingAllItems || FLetGo)
         return;
     TsSkinManager* manager = SkinManager();
     if (!manager || !manager->SkinningRules().Contains(srThirdParty))
@@ -320,9 +328,9 @@ void TacCtrlAdapter::AddAllItems(TWinControl* Parent) {
         }
     };
     // Counts are read anew each time: adapting a control may add components (a frame's adapter).
-    for (int i = 0; i < container->ComponentCount(); ++i)
+    for (int i = 0; i < container->ComponentCount() && !FLetGo; ++i)
         adapt(container->Components(i), true);
-    for (int i = 0; i < container->ControlCount(); ++i)
+    for (int i = 0; i < container->ControlCount() && !FLetGo; ++i)
         adapt(container->Controls(i), false);
 }
 
@@ -369,6 +377,7 @@ void TacCtrlAdapter::RestoreLabels() {
 }
 
 void TacCtrlAdapter::WndProc(TMessage& Message) {
+    TacInCall call(this);
     // The skin goes: the labels it recoloured are the form's own again.
     if (Message.Msg == SM_QUORVEXCMD && SkinCmdOf(Message.WParam) == scRemoveSkin &&
         Message.LParam == reinterpret_cast<LPARAM>(SkinManager()))

@@ -54,8 +54,9 @@ private:
     TacAdapterPtr<TacMainWnd> FWndAdapter;
 };
 
-// The adapters of one form's child controls, kept in the order of adding.
-class TacCtrlAdapter : public TPersistent {
+// The adapters of one form's child controls, kept in the order of adding. It lives by the rule of TacRunning:
+// disposed while it broadcasts or adds, it frees its items at once and goes when that call returns.
+class TacCtrlAdapter : public TPersistent, public TacRunning {
     CLASS_INFO(TacCtrlAdapter, TPersistent)
 public:
     // Form: the container that AddAllItems(nil) walks. SkinData: the skin data of the list's owner, whose manager
@@ -88,6 +89,8 @@ public:
     virtual void WndProc(TMessage& Message);
 
     int Count() const { return static_cast<int>(FItems.size()); }
+    // The owner of the list frees it through this: the list lets go of every control at once.
+    void LetGo() override;
     // Adapts the children of Parent (the form when nil), its components first and then its child controls, each
     // windowed one's own children after it; labels become transparent with the skin's font colour. Nothing
     // happens while another AddAllItems runs or when the manager's rules leave out third-party controls.
@@ -122,6 +125,8 @@ private:
     const TAddItemEvent* FOnSkinItem;
     std::vector<std::unique_ptr<TacAdapterItem>> FItems;
     std::vector<TLabelLook> FLabels;
+    // Let go of: nothing is added any more.
+    bool FLetGo = false;
 };
 
 // The index of the first of the manager's class-name lists that holds ClassName exactly, -1 for none.

@@ -487,7 +487,7 @@ private:
     uint8_t FShowState = 0;
     bool FAnimating = false;
     bool FPaintingHeldBack = false;
-    std::unique_ptr<TacCtrlAdapter> FAdapter;
+    TacRunningPtr<TacCtrlAdapter> FAdapter;
     bool FRegionPending = false;
     bool FFrameDirty = true;
     TWindowProcHook FHook;

@@ -194,7 +194,7 @@ void TsSkinProvider::Notification(TComponent* AComponent, TOperation Operation) 
 void TsSkinProvider::PrepareForm() {
     if (!FForm || !FSkinData->Skinned())
         return;
-    FAdapter = std::make_unique<TacCtrlAdapter>(FForm, FSkinData.get(), &OnSkinItem);
+    FAdapter.reset(new TacCtrlAdapter(FForm, FSkinData.get(), &OnSkinItem));
     FAdapter->AddAllItems(nullptr);
 }
 

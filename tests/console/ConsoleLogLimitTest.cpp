@@ -3,6 +3,7 @@
 #include "console/uLogLimit.h"
 
 #include "tests/support/ApplicationLoop.h"
+#include "tests/support/ProcessInfo.h"
 #include "tests/skin/PixelTestUtils.h"
 #include "tests/support/ScreenPictures.h"
 #include "tests/support/TempDir.h"
@@ -203,17 +204,7 @@ TEST_F(LogLimit, AHexLogPastItsCharacterBoundDropsWholeLinesButNeverTheNewest) {
 }
 
 // What the blocks in use of the process heap hold: the heap the controls take their memory from.
-size_t ProcessHeapBytesInUse() {
-    HANDLE heap = GetProcessHeap();
-    size_t bytes = 0;
-    HeapLock(heap);
-    PROCESS_HEAP_ENTRY entry{};
-    while (HeapWalk(heap, &entry))
-        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-            bytes += entry.cbData;
-    HeapUnlock(heap);
-    return bytes;
-}
+size_t ProcessHeapBytesInUse() { return HeapBytesInUse(GetProcessHeap()); }
 
 TEST_F(LogLimit, AHexLogHeldAtItsBoundForLongHoldsNoMoreMemoryAndKeepsNoUndo) {
     // The console's HEX log keeps no undo.

@@ -115,6 +115,7 @@ protected:
     // provider keeps between skins (the adapters left then) is counted in Unskinned.
     void Show() {
         auto* provider = new TsSkinProvider(Form);
+        Provider = provider;
         provider->AfterConstruction();
         Form->AfterConstruction();
         Form->Show();
@@ -142,14 +143,17 @@ protected:
             }
         }
     }
-    void Click(TControl* Control) {
-        TPoint p = Control->ClientToScreen(TPoint(Control->Width() / 2, Control->Height() / 2));
+    // A click at the middle, or Aside from it: two clicks at one place would make a double click.
+    void Click(TControl* Control, bool Aside = false) {
+        int x = Aside ? Control->Width() * 3 / 4 : Control->Width() / 2;
+        TPoint p = Control->ClientToScreen(TPoint(x, Control->Height() / 2));
         ClickAt(p.x, p.y);
     }
 
     static inline TempDir* Dir = nullptr;
     std::unique_ptr<TsSkinManager> Manager;
     TfrmLifetime* Form = nullptr;
+    TsSkinProvider* Provider = nullptr;
     std::map<TWinControl*, ControlState> Plain;
     int Unskinned = 0;
     int Counter = 0;
@@ -178,9 +182,27 @@ TEST_F(AdapterLifetime, AControlsOwnClickRemovesOrChangesTheSkinUnderItsRunningA
     tool->SetCaption("Tool");
     for (TControl* c : std::vector<TControl*>{button, bitBtn, check, radio, radio2, inPanel, inGroup, onSheet})
         c->SetCaption("Click");
+    // The other adapted classes answer a click too.
+    auto* plainPanel = Add<TPanel>(Form, 320, 140, 80, 40);
+    auto* plainGroup = Add<TGroupBox>(Form, 410, 140, 80, 40);
+    auto* edit = Add<TEdit>(Form, 500, 140, 80, 22);
+    auto* memo = Add<TMemo>(Form, 320, 190, 80, 40);
+    auto* view = Add<TListView>(Form, 500, 190, 80, 60);
+    auto* tree = Add<TTreeView>(Form, 320, 260, 80, 60);
     Show();
     pages->SetActivePage(sheet);
-    const std::vector<TControl*> clicked = {button, bitBtn, check, radio, inPanel, inGroup, onSheet, tool};
+    const std::vector<TControl*> clicked = {button,     bitBtn,     check, radio, inPanel, inGroup, onSheet,
+                                            tool,       plainPanel, plainGroup, edit, memo, view, tree};
+    // Which of them stay skinned when the skin is changed from outside any of them.
+    std::map<TControl*, bool> skinnedByTheOther;
+    Load("SAMPLE");
+    Manager->SetSkinName("FLATFORM");
+    PumpMessagesFor(50);
+    for (TControl* control : std::vector<TControl*>{button, bitBtn, check, radio2, inPanel, inGroup, onSheet,
+                                                    plainPanel, plainGroup, edit, memo, view, tree})
+        skinnedByTheOther[control] = Answers(static_cast<TWinControl*>(control));
+    Manager->SetActive(false);
+    PumpMessagesFor(50);
 
     for (TControl* control : clicked) {
         TControl* changer = control == radio ? radio2 : control;
@@ -206,12 +228,12 @@ TEST_F(AdapterLifetime, AControlsOwnClickRemovesOrChangesTheSkinUnderItsRunningA
             ran = true;
             Manager->SetSkinName("FLATFORM");
         };
-        Click(changer);
+        Click(changer, true);
         EXPECT_TRUE(PumpMessagesUntil([&] { return ran; })) << name;
         PumpMessagesFor(50);
         EXPECT_EQ(Manager->SkinName(), "FLATFORM") << name;
         if (auto* windowed = dynamic_cast<TWinControl*>(changer)) {
-            EXPECT_TRUE(Answers(windowed)) << name << " after the change";
+            EXPECT_EQ(Answers(windowed), skinnedByTheOther[changer]) << name << " after the change";
         }
         control->OnClick = nullptr;
         changer->OnClick = nullptr;
@@ -520,6 +542,23 @@ TEST_F(AdapterLifetime, ARemovalThatAHandlerAsksForAgainEndsAsOne) {
     Manager->SetActive(false);
     PumpMessagesFor(50);
     ExpectAsBefore("the skin turned on during its removal, then off");
+
+    // Turned off by the program's own answer to the list, while the list adapts the form's controls.
+    bool asked = false;
+    Provider->OnSkinItem = [&](TComponent*, bool&, std::string&) {
+        if (!asked) {
+            asked = true;
+            Manager->SetActive(false);
+        }
+    };
+    Manager->SetSkinName("SAMPLE");
+    Manager->SetActive(true);
+    Provider->OnSkinItem = nullptr;
+    PumpMessagesFor(50);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(Manager->Active());
+    ExpectAsBefore("the skin turned off while the list adapted the controls");
+    EXPECT_EQ(TacMainWnd::LiveCount(), Unskinned);
 }
 
 }  // namespace

@@ -823,6 +823,7 @@ TEST_F(SkinProvider, AControlTaggedToStayPlainThatJoinsTheSkinnedFormKeepsItsOwn
     TEdit* plain = made(-98, 8);
     TEdit* skinned = made(0, 60);
     const LONG_PTR plainProcedure = GetWindowLongPtrA(plain->Handle(), GWLP_WNDPROC);
+    const TWndMethod plainMethod = plain->WindowProc(), skinnedMethod = skinned->WindowProc();
     const HWND plainWnd = plain->Handle();
     const TColor ownColor = plain->Color();
     // The class library keeps a live window where it is when the control is given a parent.
@@ -834,6 +835,8 @@ TEST_F(SkinProvider, AControlTaggedToStayPlainThatJoinsTheSkinnedFormKeepsItsOwn
     EXPECT_GT(CountOf(ScreenCopyOfClient(skinned->Handle()).get(), Edit), 100);
     ASSERT_EQ(plain->Handle(), plainWnd);
     EXPECT_EQ(GetWindowLongPtrA(plainWnd, GWLP_WNDPROC), plainProcedure);
+    EXPECT_TRUE(plain->WindowProc() == plainMethod);
+    EXPECT_FALSE(skinned->WindowProc() == skinnedMethod);
     EXPECT_EQ(GetPropA(plainWnd, "ACSBSC"), nullptr);
     EXPECT_EQ(SendMessageA(plainWnd, SM_QUORVEXCMD, MakeSkinCmd(scIsSkinned), 0), 0);
     EXPECT_EQ(plain->Color(), ownColor);

@@ -127,14 +127,19 @@ size_t HeapBytesInUse() {
         heaps.resize(n + 16);
     }
     size_t total = 0;
-    for (HANDLE heap : heaps) {
-        if (!HeapLock(heap))
-            continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heap, &entry))
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-                total += entry.cbData;
-        HeapUnlock(heap);
-    }
+    for (HANDLE heap : heaps)
+        total += HeapBytesInUse(heap);
+    return total;
+}
+
+size_t HeapBytesInUse(HANDLE Heap) {
+    if (!HeapLock(Heap))
+        return 0;
+    size_t total = 0;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(Heap, &entry))
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+            total += entry.cbData;
+    HeapUnlock(Heap);
     return total;
 }

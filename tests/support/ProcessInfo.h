@@ -24,6 +24,7 @@ size_t PeakWorkingSetBytes();
 // answers mean something. Each takes some tens of milliseconds.
 long GdiObjectsHeld();
 long UserObjectsHeld();
-// Bytes in the blocks in use of every heap of the process (the C runtime's, the system's and Wine's own): a leaked
-// block of a few bytes shows at once, where the committed memory grows only by whole pages or more.
+// Bytes in the blocks in use of every heap of the process (the C runtime's, the system's and Wine's own), or of one
+// heap: a leaked block of a few bytes shows at once, where the committed memory grows only by whole pages or more.
 size_t HeapBytesInUse();
+size_t HeapBytesInUse(HANDLE Heap);
