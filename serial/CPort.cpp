@@ -568,26 +568,6 @@ void TComThread::DispatchEvents() {
 // ---------------------------------------------------------------------------------------------------------------
 // The port
 
-// Marks the thread that is running the port's handlers, so that a Close from inside them does not wait for the
-// thread that is waiting for them.
-class TCustomComPort::TDispatchScope {
-public:
-    explicit TDispatchScope(TCustomComPort& port) : FPort(port), FPrevious(port.FDispatchThread) {
-        ++FPort.FDispatchDepth;
-        FPort.FDispatchThread = GetCurrentThreadId();
-    }
-    ~TDispatchScope() {
-        --FPort.FDispatchDepth;
-        FPort.FDispatchThread = FPrevious;
-    }
-    TDispatchScope(const TDispatchScope&) = delete;
-    TDispatchScope& operator=(const TDispatchScope&) = delete;
-
-private:
-    TCustomComPort& FPort;
-    DWORD FPrevious;
-};
-
 TCustomComPort::TCustomComPort(TComponent* AOwner)
     : TComponent(AOwner),
       FBuffer(std::make_unique<TComBuffer>(this)),
@@ -621,10 +601,6 @@ void TCustomComPort::BeforeDestruction() {
 
 bool TCustomComPort::HardwareAccessAllowed() const {
     return FConnected && FUpdateCount == 0 && !Designing() && !Loading();
-}
-
-bool TCustomComPort::DispatchingHere() const {
-    return FDispatchDepth > 0 && FDispatchThread == GetCurrentThreadId();
 }
 
 void TCustomComPort::CreateHandle() {
@@ -1184,7 +1160,6 @@ void TCustomComPort::NotifyLinks(TComLedSignal Signal, bool OnOff) {
 // --- dispatch ---
 
 void TCustomComPort::FireEvents(TComEvents Events) {
-    TDispatchScope scope(*this);
     unsigned opened = FOpenCount;
     for (TComEvent e : FireOrder) {
         if (!Events.Contains(e))
@@ -1245,7 +1220,6 @@ void TCustomComPort::WindowMethod(TMessage& Message) {
     Message.Result = 0;
     if (!FConnected || FClosing)
         return;
-    TDispatchScope scope(*this);
     try {
         switch (Message.WParam) {
             case EV_RXCHAR: CallRxChar(); break;

@@ -368,7 +368,6 @@ class TCustomComPort : public TComponent {
     friend class TComFlowControl;
     friend class TComParity;
     friend class TComBuffer;
-    class TDispatchScope;
 
 public:
     explicit TCustomComPort(TComponent* AOwner);
@@ -569,7 +568,6 @@ private:
     // After a write: the event thread looks for what it brings at once.
     void WakeEventThread();
     void CallEvent(TComEvent Event);
-    bool DispatchingHere() const;
     bool ReadsReturnAtOnce() const;
     // WaitForAsync for the synchronous reads, which must not hang on an empty queue.
     int WaitForRead(PAsync& AsyncPtr);
@@ -599,10 +597,8 @@ private:
     std::atomic<long long> FBytesRead{0};  // everything read so far
     std::atomic<long long> FReadAtAnnounce{0};
     std::atomic<int> FAnnouncedUnread{0};
-    std::atomic<int> FDispatchDepth{0};
     // Counts the opens: a batch that a handler's Close and Open interrupt ends there.
     std::atomic<unsigned> FOpenCount{0};
-    std::atomic<DWORD> FDispatchThread{0};
     TBaudRate FBaudRate = br9600;
     int FCustomBaudRate = 9600;
     std::string FPort = "COM1";

@@ -736,6 +736,8 @@ void TsSkinManager::LoadCommonMasks() {
                          AddHashMask(section, key, value);
                          return;
                      }
+                     // Measured as every bitmap of its own is (three states over their masks), so its record
+                     // says so, with the whole bitmap as its rectangle: a rectangle left empty would paint nothing.
                      if (Contains(UpperCase(value), ".BMP"))
                          AddBitmapMask(section, key, value, false);
                  });
@@ -770,6 +772,8 @@ void TsSkinManager::LoadAllPatterns() {
         m.ClassName = UpperCase(section);
         m.PropertyName = UpperCase(key);
         m.R = TRect(0, 0, m.Bmp->Width(), m.Bmp->Height());
+        // Still the texture the skin named, only decoded: a control keeps it as its texture (GetTextureIndex)
+        // like any other, and one state is what a state count of 0 counts as anyway.
         m.ImageCount = 1;
         m.ImgType = itisaTexture;
         AppendMask(std::move(m));

@@ -214,6 +214,12 @@ TPoint ChildOrigin(TWinControl* Child, HWND Parent) {
     return TPoint(client.x + Child->Left(), client.y + Child->Top());
 }
 
+// A window with a caption or a sizing frame, more than the thin edge PaintTo draws around a child's client area.
+bool HasSystemFrame(HWND Wnd) {
+    LONG style = GetWindowLongW(Wnd, GWL_STYLE);
+    return (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME);
+}
+
 void PaintTree(HDC DC, TControl* Control) {
     if (!Control || !Control->Visible())
         return;
@@ -226,6 +232,32 @@ void PaintTree(HDC DC, TControl* Control) {
         return;
     }
     HWND wnd = windowed->Handle();
+    // The picture is the whole window's: a skinned window prints its frame too, and PaintTo, which paints a
+    // top-level window's client area alone, paints it where the client lies. Every child then goes where its window
+    // lies in this one, so the frame and caption of a form (or a tab sheet's border, which the class library keeps
+    // inside the client area) move nothing out of place.
+    if (GetSkinCmdBool(wnd, scIsSkinned)) {
+        SendMessageA(wnd, WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
+    } else if (!(GetWindowLongW(wnd, GWL_STYLE) & WS_CHILD)) {
+        TPoint client = ClientOrigin(wnd);
+        windowed->PaintTo(DC, client.x, client.y);
+    } else if (!HasSystemFrame(wnd)) {
+        windowed->PaintTo(DC, 0, 0);
+    } else {
+        // A child window with a caption or a sizing frame of the system's (an MDI child without a skin): PaintTo
+        // would put its client area just inside a thin edge, a caption too high. The system prints the frame and
+        // caption, and the client area is painted where it lies; the children follow, each where its window is.
+        SendMessageA(wnd, WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_NONCLIENT);
+        TPoint client = ClientOrigin(wnd);
+        int inner = SaveDC(DC);
+        auto restoreInner = Finally([&] { RestoreDC(DC, inner); });
+        OffsetViewportOrgEx(DC, client.x, client.y, nullptr);
+        IntersectClipRect(DC, 0, 0, windowed->ClientWidth(), windowed->ClientHeight());
+        windowed->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), 0);
+        windowed->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    }
+    // An MDI main form's children lie over its client area: they come after the form's own picture, which would
+    // cover every child it does not print itself.
     if (auto* form = dynamic_cast<TCustomForm*>(windowed); form && form->FormStyle() == fsMDIForm) {
         for (int i = 0; i < form->MDIChildCount(); ++i) {
             TCustomForm* child = form->MDIChildren(i);
@@ -237,16 +269,6 @@ void PaintTree(HDC DC, TControl* Control) {
             PaintTree(DC, child);
             RestoreDC(DC, inner);
         }
-    }
-    // The picture is the whole window's: a skinned window prints its frame too, and PaintTo, which paints a
-    // top-level window's client area alone, paints it where the client lies. Every child then goes where its window
-    // lies in this one, so the frame and caption of a form (or a tab sheet's border, which the class library keeps
-    // inside the client area) move nothing out of place.
-    if (GetSkinCmdBool(wnd, scIsSkinned)) {
-        SendMessageA(wnd, WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
-    } else {
-        TPoint client = GetWindowLongW(wnd, GWL_STYLE) & WS_CHILD ? TPoint(0, 0) : ClientOrigin(wnd);
-        windowed->PaintTo(DC, client.x, client.y);
     }
     for (int i = 0; i < windowed->ControlCount(); ++i) {
         auto* child = dynamic_cast<TWinControl*>(windowed->Controls(i));

@@ -6,6 +6,7 @@
 
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
 #include "tests/support/SyntheticInput.h"
 #include "tests/skin/FlatFormSkin.h"
 #include "tests/skin/PixelTestUtils.h"
@@ -437,6 +438,36 @@ TEST_F(SkinMDI, PrintsTheFrameWithItsClientAndChildrenAsTheScreenShowsThem) {
     EXPECT_EQ(CountOf(printed(Frame->Handle()).get(), GlyphColor("CLOSE", false, 0)), SmallInside);
     auto hidden = printed(first->Handle());
     EXPECT_EQ(CountOf(hidden.get(), clFuchsia), hidden->Width() * hidden->Height());
+}
+
+TEST_F(SkinMDI, AChildWithoutAProviderIsInTheFadePictureBelowItsCaptionAsItShows) {
+    LoadSkin();
+    MakeFrame();
+    TForm* child = MakeChild(10, 10, false);
+    child->SetColor(ChildItemColor);
+    MouseAway();
+    Settle(100);
+    RECT outer{}, inner{};
+    GetWindowRect(Frame->Handle(), &outer);
+    GetWindowRect(child->Handle(), &inner);
+    auto picture = std::make_unique<TBitmap>();
+    picture->SetPixelFormat(pf24bit);
+    picture->SetSize(outer.right - outer.left, outer.bottom - outer.top);
+    PaintControlTree(picture.get(), Frame);
+    auto shown = ScreenCopyOf(Frame->Handle());
+    int x = inner.left - outer.left, y = inner.top - outer.top;
+    TRect client;
+    GetClientRectInWindow(child->Handle(), client);
+    ASSERT_GT(client.top, 10);  // below a caption
+    int area = client.Width() * client.Height();
+    auto own = [](TColor c) { return c == ChildItemColor; };
+    for (TBitmap* b : {shown.get(), picture.get()}) {
+        const char* which = b == shown.get() ? "shown" : "painted";
+        // Its client area, all of it and nothing more, where its window shows it: nothing up in the caption.
+        EXPECT_EQ(CountPx(b, own, x, y, x + (inner.right - inner.left), y + client.top), 0) << which;
+        EXPECT_EQ(CountPx(b, own, x + client.left, y + client.top, x + client.right, y + client.bottom), area) << which;
+        EXPECT_EQ(CountPx(b, own), area) << which;
+    }
 }
 
 // Notes whether a popup menu shows, then ends its loop.
