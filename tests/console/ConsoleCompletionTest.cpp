@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -898,5 +900,43 @@ TEST_F(ConsoleCompletion, APortThatCannotOpenSaysSoInItsOwnBox) {
     PressKey(VK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed";
     EXPECT_FALSE(IsWindowEnabled(console.Combo));
+    EXPECT_TRUE(console.Close());
+}
+
+TEST_F(ConsoleCompletion, TheReceiveLampLightsWhileBytesComeAndGoesOutAfterThem) {
+    TConsole console(dir);
+    ASSERT_TRUE(console.Ready());
+    ASSERT_TRUE(console.OpenPort());
+    // The status bar is the lowest panel; the receive lamp stands at (468, 3) in it, 20 pixels square.
+    HWND status = nullptr;
+    for (int i = 0; HWND panel = FindChild(console.Main, "TPanel", i); ++i)
+        if (!status || WindowRect(panel).top > WindowRect(status).top)
+            status = panel;
+    ASSERT_TRUE(status);
+    auto lamp = [&] {
+        std::vector<COLORREF> pixels;
+        POINT origin = ClientToScreenPoint(status, 468, 3);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                pixels.push_back(ScreenPixel(origin.x + x, origin.y + y));
+        return pixels;
+    };
+    const std::vector<COLORREF> off = lamp();
+    std::atomic<bool> stop{false};
+    std::thread farEnd([&] {
+        while (!stop) {
+            peer.Write("x");
+            Sleep(30);
+        }
+    });
+    bool lit = false;
+    for (int i = 0; i < 40 && !lit; ++i) {
+        lit = lamp() != off;
+        Sleep(30);
+    }
+    stop = true;
+    farEnd.join();
+    EXPECT_TRUE(lit) << "the lamp never lit";
+    EXPECT_TRUE(WaitUntil([&] { return lamp() == off; }, 2000)) << "the lamp stayed lit";
     EXPECT_TRUE(console.Close());
 }
