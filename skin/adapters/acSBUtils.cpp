@@ -75,6 +75,9 @@ TacMainWnd::~TacMainWnd() {
     // An owner that deletes without the deleter still must not leave the window calling a freed object.
     if (!FReleased)
         Release();
+    // The stand-in skin data of an adapter released during a call.
+    if (OwnSkinData)
+        delete SkinData;
     --gLiveAdapters;
 }
 
@@ -192,6 +195,12 @@ void TacMainWnd::Release() {
     SkinData = nullptr;
     OwnSkinData = false;
     SkinManager = nullptr;
+    // Released during a call: what runs after that call in the adapter finds an unskinned control of its own rather
+    // than no skin data or the owner's freed one.
+    if (InCall()) {
+        SkinData = new TsCommonData(nullptr, true);
+        OwnSkinData = true;
+    }
 }
 
 LRESULT TacMainWnd::CallPrevWndProc(HWND Handle, UINT Msg, WPARAM& WParam, LPARAM LParam) {
@@ -224,7 +233,8 @@ void TacMainWnd::HookedWndProc(TMessage& Message) {
 }
 
 bool TacMainWnd::SkinActive() const {
-    if (!SkinData)
+    // A released adapter only passes messages on.
+    if (FReleased || !SkinData)
         return false;
     TsSkinManager* manager = SkinData->SkinManager();
     // The removal of the skin comes after the manager has let go of Active; the adapter must still hear it, or

@@ -665,11 +665,17 @@ void TsSkinManager::ResolveImages() {
     // What every section's painting asks for: its frame, its corners, its glyph and its textures.
     static const char* const imageKeys[] = {"BORDERSMASK", "GLYPHMASK",   "PATTERN",    "HOTPATTERN",
                                             "IMGTOPLEFT",  "IMGTOPRIGHT", "IMGBTMLEFT", "IMGBTMRIGHT"};
+    auto resolveAll = [&](int Kind, const char* Key) {
+        std::vector<int> found(Sections.size(), -3);
+        for (size_t i = 0; i < Sections.size(); ++i)
+            ResolveChain(Kind, Key, found, static_cast<int>(i));
+        FResolved.ByKey[static_cast<size_t>(Kind)].emplace(Key, std::move(found));
+    };
     for (const char* key : imageKeys)
-        ResolvedImage(0, 0, Sections[0].ClassName, key);
+        resolveAll(0, key);
     for (int kind = 1; kind <= 2; ++kind) {
-        ResolvedImage(kind, 0, Sections[0].ClassName, "PATTERN");
-        ResolvedImage(kind, 0, Sections[0].ClassName, "HOTPATTERN");
+        resolveAll(kind, "PATTERN");
+        resolveAll(kind, "HOTPATTERN");
     }
 }
 
@@ -687,50 +693,51 @@ int TsSkinManager::ResolvedImage(int Kind, int SkinIndex, const std::string& Sec
     auto it = byKey.find(Key);
     if (it != byKey.end()) {
         int found = it->second[static_cast<size_t>(SkinIndex)];
-        if (found < 0 || ImageHasKey(Kind, found, Key))
+        if (found >= 0 && !ImageHasKey(Kind, found, Key)) {
+            // An image renamed in place since the keys were resolved: every key is resolved again.
+            for (auto& kind : r.ByKey)
+                kind.clear();
+            it = byKey.end();
+        } else if (found != -3) {
             return found;
-        // An image renamed in place since the keys were resolved: every key is resolved again.
-        for (auto& kind : r.ByKey)
-            kind.clear();
-        it = byKey.end();
+        }
     }
     if (it == byKey.end()) {
         if (byKey.size() >= static_cast<size_t>(acMaxResolvedKeys))
             return -2;
-        // Every section at once: a section without an image of its own takes its parent's answer. The walk
-        // from a section goes up the chain until it meets a section already answered, the end of the chain, or
-        // a section on its own way (a loop of sections that have no such image: none of them finds one).
-        const int n = static_cast<int>(Sections.size());
-        std::vector<int> found(static_cast<size_t>(n), -3);  // -3 not yet answered, -4 on the way being walked
-        std::vector<int> way;
-        for (int start = 0; start < n; ++start) {
-            way.clear();
-            int i = start, answer = -1;
-            while (found[static_cast<size_t>(i)] == -3) {
-                const TsGeneralData& g = Sections[static_cast<size_t>(i)];
-                found[static_cast<size_t>(i)] = -4;
-                way.push_back(i);
-                if (int own = FindOwnImage(Kind, g.ClassName, Key); own >= 0) {
-                    answer = own;
-                    break;
-                }
-                if (g.ClassName.empty() || g.ParentClass.empty() || g.ParentClass == g.ClassName)
-                    break;
-                int parent = GetSkinIndex(g.ParentClass);
-                if (parent < 0)
-                    break;
-                if (found[static_cast<size_t>(parent)] >= -1) {
-                    answer = found[static_cast<size_t>(parent)];
-                    break;
-                }
-                i = parent;  // on the way already (-4): the loop below ends the walk with no image
-            }
-            for (int w : way)
-                found[static_cast<size_t>(w)] = answer;
-        }
-        it = byKey.emplace(Key, std::move(found)).first;
+        it = byKey.emplace(Key, std::vector<int>(Sections.size(), -3)).first;  // -3: not answered yet
     }
+    ResolveChain(Kind, Key, it->second, SkinIndex);
     return it->second[static_cast<size_t>(SkinIndex)];
+}
+
+void TsSkinManager::ResolveChain(int Kind, const std::string& Key, std::vector<int>& Found, int Start) const {
+    // A section without an image of its own takes its parent's answer. The walk goes up the chain until it meets
+    // a section already answered, the end of the chain, or a section on its own way (a loop of sections that have
+    // no such image: none of them finds one); every section on the way is answered with what it ended on.
+    std::vector<int> way;
+    int i = Start, answer = -1;
+    while (Found[static_cast<size_t>(i)] == -3) {
+        const TsGeneralData& g = Sections[static_cast<size_t>(i)];
+        Found[static_cast<size_t>(i)] = -4;  // on the way
+        way.push_back(i);
+        if (int own = FindOwnImage(Kind, g.ClassName, Key); own >= 0) {
+            answer = own;
+            break;
+        }
+        if (g.ClassName.empty() || g.ParentClass.empty() || g.ParentClass == g.ClassName)
+            break;
+        int parent = GetSkinIndex(g.ParentClass);
+        if (parent < 0)
+            break;
+        if (Found[static_cast<size_t>(parent)] >= -1) {
+            answer = Found[static_cast<size_t>(parent)];
+            break;
+        }
+        i = parent;
+    }
+    for (int w : way)
+        Found[static_cast<size_t>(w)] = answer;
 }
 
 bool TsSkinManager::ImageHasKey(int Kind, int Index, const std::string& Key) const {

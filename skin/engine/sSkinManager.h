@@ -43,10 +43,10 @@ struct TacNameIndex {
     std::unordered_map<std::string, int> First;
 };
 
-// For each image key asked for, the image every section finds for it along PARENTCLASS, resolved for all sections
-// in one pass, so that a lookup costs the same however long the chain. Made when a skin comes into force and
-// answered only while the three arrays are the ones it was made from; a key not resolved yet is resolved at its
-// first lookup, up to a bound (acMaxResolvedKeys a kind).
+// For each image key asked for, the image every section finds for it along PARENTCLASS, kept once found, so that
+// a lookup costs the same however long the chain. Made when a skin comes into force, with the keys every painter
+// asks for resolved for all sections, and answered only while the three arrays are the ones it was made from; any
+// other key is resolved along a section's chain at its first lookup, up to a bound (acMaxResolvedKeys a kind).
 struct TacResolvedImages {
     bool Armed = false;
     const void* SectionsData = nullptr;
@@ -331,6 +331,9 @@ private:
     // The image of Kind and Key section SkinIndex finds along its parents, from the resolved table; -2 when the
     // table cannot answer (no skin in force, arrays changed by hand, too many keys asked).
     int ResolvedImage(int Kind, int SkinIndex, const std::string& SectionName, const std::string& Key) const;
+    // Answers section Start of Found (one answer a section, -3 where none is known yet) and every section on its
+    // way up its parents.
+    void ResolveChain(int Kind, const std::string& Key, std::vector<int>& Found, int Start) const;
     // Image Index of Kind still has the key it was resolved for.
     bool ImageHasKey(int Kind, int Index, const std::string& Key) const;
     // Forgets every index of names and every resolved key: the arrays are being refilled.

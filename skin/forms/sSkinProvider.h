@@ -394,8 +394,7 @@ private:
     void MouseEnterHandler(TMessage& Message);
     void EnterMenuLoop(TMessage& Message);
     void PaintGraphControl(HDC DC);
-    // Gives the form back from the scroll adapter; the adapter may be passing the very message that retires it,
-    // so it is freed when the next one retires or the provider goes.
+    // Gives the form back from the scroll adapter and frees it (after the message it may be passing returns).
     void RetireScrollWnd();
     // Painting of the children held back (Value true) or let go while the form shows its animation.
     void SetChildrenRedraw(bool Value);
@@ -515,7 +514,6 @@ private:
     bool FPaintingMDIChildren = false;
 
     TacAdapterPtr<TacScrollWnd> FScrollWnd;
-    TacAdapterPtr<TacScrollWnd> FRetiredScrollWnd;
     // The provider sends itself SC_MOVE or SC_SIZE to begin an XOR frame (not the system's move loop).
     bool FXorStarting = false;
     // The MDI parent's provider that LockFrame held back with this form.

@@ -130,7 +130,6 @@ void TsSkinProvider::BeforeDestruction() {
     AbandonXorFrame();
     // The adapters hooked on the form go first, so that nothing restores a procedure of ours afterwards.
     FScrollWnd.reset();
-    FRetiredScrollWnd.reset();
     FAdapter.reset();
     if (FRegistered)
         RemoveSupportedForm(FForm);

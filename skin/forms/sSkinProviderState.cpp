@@ -53,7 +53,7 @@ void TsSkinProvider::RetireScrollWnd() {
         TacMainWnd* scroll = FScrollWnd.get();
         UninitializeScrollAdapter(FForm->Handle(), false, false, scroll);
     }
-    FRetiredScrollWnd = std::move(FScrollWnd);
+    FScrollWnd.reset();
 }
 
 // --- the window messages ---

@@ -219,6 +219,15 @@ TEST_F(SectionPaint, TheFrameOfEachStateWithMagentaLeftOut) {
     auto over = Paint("FRAMED", 0, 40, 30, InitCacheInfo(parent.get(), 5, 5));
     EXPECT_EQ(Px(over.get(), 0, 0), clAqua);
     EXPECT_EQ(Px(over.get(), 39, 0), clAqua);
+    // Over a parent whose every pixel differs, each magenta corner pixel shows the parent's pixel under it: the
+    // parent's picture from its offset, the item where it lies in it.
+    auto varied = MakeBmp(100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            SetPx(varied.get(), x, y, RGBc(x * 2, y * 2, 77));
+    auto onVaried = Paint("FRAMED", 0, 40, 30, InitCacheInfo(varied.get(), 5, 7), TPoint(11, 13));
+    for (TPoint p : {TPoint(0, 0), TPoint(39, 0), TPoint(0, 29), TPoint(39, 29)})
+        EXPECT_EQ(Px(onVaried.get(), p.x, p.y), Px(varied.get(), 5 + 11 + p.x, 7 + 13 + p.y)) << p.x << "," << p.y;
 }
 
 TEST_F(SectionPaint, AMaskedFrameKeepsWhatLiesBelowWhereItsMaskIsWhite) {

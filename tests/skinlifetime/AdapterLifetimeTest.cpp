@@ -241,6 +241,24 @@ TEST_F(AdapterLifetime, AControlsOwnClickRemovesOrChangesTheSkinUnderItsRunningA
         PumpMessagesFor(50);
         ExpectAsBefore(name + " after the changed skin went");
     }
+
+    // The focus coming to a button whose OnEnter turns the skin off: the adapter notes the focus after the call.
+    for (TButton* entered : {button, inPanel}) {
+        Load("SAMPLE");
+        plainPanel->SetFocus();
+        PumpMessagesFor(30);
+        bool ran = false;
+        entered->OnEnter = [&](TObject*) {
+            ran = true;
+            Manager->SetActive(false);
+        };
+        Click(entered);
+        EXPECT_TRUE(PumpMessagesUntil([&] { return ran; })) << entered->Parent()->ClassName();
+        entered->OnEnter = nullptr;
+        PumpMessagesFor(50);
+        EXPECT_FALSE(Manager->Active());
+        ExpectAsBefore("a button's OnEnter removing the skin");
+    }
     ParkPointer();
 }
 
