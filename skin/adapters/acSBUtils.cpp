@@ -24,16 +24,6 @@ namespace {
 
 int gLiveAdapters = 0;
 
-std::wstring WideTextOf(HWND Wnd) {
-    int length = GetWindowTextLengthW(Wnd);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    int got = GetWindowTextW(Wnd, text.data(), length + 1);
-    text.resize(static_cast<size_t>(std::max(got, 0)));
-    return text;
-}
-
 }  // namespace
 
 // --- TacRunning ---
@@ -118,7 +108,7 @@ void TacMainWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASki
 void TacMainWnd::Hook(HWND AHandle, bool /*Repaint*/) { Subclass(AHandle); }
 
 void TacMainWnd::ReadWndText() {
-    WndWideText = WideTextOf(CtrlHandle);
+    WndWideText = GetWndTextW(CtrlHandle);
     WndText = WideToAnsi(WndWideText);
 }
 
@@ -364,6 +354,16 @@ TWinControl* FindControlByHandle(HWND Handle, TComponent* Owner) {
             return found;
     }
     return nullptr;
+}
+
+std::wstring GetWndTextW(HWND Wnd) {
+    int length = GetWindowTextLengthW(Wnd);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    int got = GetWindowTextW(Wnd, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(got, 0)));
+    return text;
 }
 
 TPoint ClientOffsetInWindow(HWND Wnd) {

@@ -217,6 +217,8 @@ void GetWndOffsetInParent(HWND Wnd, HWND& ParentWnd, TRect& WndRect, TPoint& Wnd
                           TRect& ParentRect);
 // Where the client area of Wnd lies inside its window rectangle.
 TPoint ClientOffsetInWindow(HWND Wnd);
+// The window's text as wide text, whatever the code page holds of it.
+std::wstring GetWndTextW(HWND Wnd);
 // The top-level window's answer to skin command 25.
 LRESULT SendToTopParent(HWND Wnd);
 // Full: the frame is recalculated (SWP_FRAMECHANGED); else only repainted (WM_NCPAINT).
