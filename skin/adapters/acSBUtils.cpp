@@ -213,12 +213,29 @@ LRESULT CALLBACK TacMainWnd::InstanceProc(void* Object, UINT Msg, WPARAM WParam,
     auto* self = static_cast<TacMainWnd*>(Object);
     TMessage m{Msg, WParam, LParam, 0};
     TacInCall call(self);
-    RunGuarded([&] { self->WndProc(m); });
+    RunGuarded([&] { self->Receive(m); });
     return m.Result;
 }
 
 void TacMainWnd::HookedWndProc(TMessage& Message) {
     TacInCall call(this);
+    Receive(Message);
+}
+
+void TacMainWnd::Receive(TMessage& Message) {
+    if (Message.Msg == SM_QUORVEXCMD && SkinActive() &&
+        reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {
+        auto command = SkinCmdOf(Message.WParam);
+        // After a skin change the section index still names a section of the skin before, often none of this one;
+        // the procedures below would take the control for an unskinned one and pass the new skin by. It is read
+        // anew first.
+        if (command == scNewSkin || command == scRefresh)
+            SkinData->UpdateIndexes();
+        // The kept picture is of the skin before: a new skin without the control's section paints nothing over it.
+        if (command == scNewSkin)
+            if (TBitmap* cache = SkinData->CacheBmp())
+                cache->SetSize(0, 0);
+    }
     WndProc(Message);
 }
 

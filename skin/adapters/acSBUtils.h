@@ -181,6 +181,8 @@ protected:
 private:
     static LRESULT CALLBACK InstanceProc(void* Object, UINT Msg, WPARAM WParam, LPARAM LParam);
     void HookedWndProc(TMessage& Message);
+    // The whole way in for a message: a new skin of the adapter's manager is read before WndProc looks at it.
+    void Receive(TMessage& Message);
     // Hands the bare window's procedure on to a pass-through that outlives the adapter.
     void LeaveForwarder();
 
