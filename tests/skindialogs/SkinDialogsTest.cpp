@@ -945,19 +945,20 @@ TEST_F(SkinDialogs, ClosedBoxesMenusAndChildrenGiveTheirAdaptersBackUnderTheSame
             },
             1);
         EXPECT_TRUE(box.Inspected);
-        Driver popup = Drive(
-            "#32768",
-            [&] {
-                // The box just closed may leave the activation elsewhere, and a menu whose owner is not in front
-                // ends as soon as it opens.
-                SetForegroundWindow(Owner);
-                TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, Owner, nullptr);
-            },
-            [&](HWND Wnd) {
-                EXPECT_TRUE(Skinned(Wnd));
-                PressKey(VK_ESCAPE);
-            },
-            1);
+        // The box just closed hands the activation back through the X server: a menu opened while that is under
+        // way ends as soon as it opens (a busy machine shows it), so such a menu is opened again.
+        Driver popup;
+        for (int attempt = 0; attempt < 3 && !popup.Inspected; ++attempt) {
+            SetForegroundWindow(Owner);
+            PumpMessagesUntil([&] { return GetForegroundWindow() == Owner; }, 1000);
+            popup = Drive(
+                "#32768", [&] { TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, Owner, nullptr); },
+                [&](HWND Wnd) {
+                    EXPECT_TRUE(Skinned(Wnd));
+                    PressKey(VK_ESCAPE);
+                },
+                1);
+        }
         EXPECT_TRUE(popup.Inspected);
         // No other window has to go for them: the thread's own loop frees what the closed windows left.
         PumpMessagesFor(50);
