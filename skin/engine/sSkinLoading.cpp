@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -1142,22 +1143,30 @@ struct TsColourChange {
 
 // Skins hold few distinct colours against many pixels: each is worked out once a change, remembered in a small
 // table indexed by a hash of the colour (the key is kept, so a clash costs a recomputation, never a wrong pixel).
+// Pixels is false for a table of section colours, which turn whatever they are.
 class TsColourTable {
 public:
-    explicit TsColourTable(const TsColourChange& Change) : FChange(Change) { FKeys.fill(kNone); }
+    TsColourTable(const TsColourChange& Change, bool Pixels) : FChange(Change), FPixels(Pixels) { FKeys.fill(kNone); }
     TColor operator()(uint32_t c) {
+        if (c == kNone)  // the one value the empty slots hold
+            return Turn(c);
         uint32_t slot = (c * 2654435761u) >> (32 - kBits);
         if (FKeys[slot] != c) {
             FKeys[slot] = c;
-            FValues[slot] = static_cast<uint32_t>(FChange.Pixel(static_cast<TColor>(c)));
+            FValues[slot] = Turn(c);
         }
         return static_cast<TColor>(FValues[slot]);
     }
 
 private:
+    uint32_t Turn(uint32_t c) const {
+        return static_cast<uint32_t>(FPixels ? FChange.Pixel(static_cast<TColor>(c))
+                                             : FChange.Colour(static_cast<TColor>(c)));
+    }
     static constexpr int kBits = 16;
-    static constexpr uint32_t kNone = 0xFFFFFFFFu;  // never a colour of three bytes
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
     const TsColourChange& FChange;
+    bool FPixels;
     std::array<uint32_t, 1u << kBits> FKeys;
     std::array<uint32_t, 1u << kBits> FValues;
 };
@@ -1197,7 +1206,19 @@ size_t CountRuns(const uint8_t* Row, size_t Width) {
     return runs;
 }
 
-void FillRun(uint8_t* Target, size_t Length, const std::array<uint32_t, 3>& Pattern) {
+// Sixteen pixels of one colour as the 48 bytes they take in a row.
+using TsSixteenPixels = std::array<uint32_t, 12>;
+
+void SixteenPixels(uint32_t Colour, TsSixteenPixels& Words) {
+    std::array<uint32_t, 3> four;
+    FourPixels(Colour, four);
+    for (int k = 0; k < 12; k += 3)
+        std::memcpy(Words.data() + k, four.data(), sizeof four);
+}
+
+void FillRun(uint8_t* Target, size_t Length, const TsSixteenPixels& Pattern) {
+    for (; Length >= 16; Length -= 16, Target += 48)
+        std::memcpy(Target, Pattern.data(), 48);
     for (; Length >= 4; Length -= 4, Target += 12)
         std::memcpy(Target, Pattern.data(), 12);
     std::memcpy(Target, Pattern.data(), 3 * Length);
@@ -1241,7 +1262,7 @@ void RecolourRow(const uint8_t* Source, uint8_t* Target, size_t Count, TsColourT
 
 void RecolourPixels(const uint8_t* Source, uint8_t* Target, size_t Count, int Hue, int Saturation) {
     TsColourChange change{Hue, Saturation};
-    auto table = std::make_unique<TsColourTable>(change);
+    auto table = std::make_unique<TsColourTable>(change, true);
     RecolourRow(Source, Target, Count, *table);
 }
 
@@ -1305,11 +1326,11 @@ bool TsSkinManager::RecolourFromOriginal() {
     int amount = (-FSaturation) % 101;  // keeps the sign of -Value: 30 gives -30, 150 gives -49, -150 gives 49
     TsColourChange change{FHueOffset, amount};
     std::unique_ptr<TsColourTable> table;
-    std::vector<std::array<uint32_t, 3>> patterns;
+    std::vector<TsSixteenPixels> patterns;
     for (const TsOriginalColours::TPicture& p : kept->Pictures) {
         if (p.Runs.empty()) {
             if (!table)
-                table = std::make_unique<TsColourTable>(change);
+                table = std::make_unique<TsColourTable>(change, true);
             size_t row = static_cast<size_t>(p.Width) * 3;
             for (int y = 0; y < p.Height; ++y)
                 RecolourRow(p.Pixels.data() + row * static_cast<size_t>(y), static_cast<uint8_t*>(p.Bmp->ScanLine(y)),
@@ -1319,18 +1340,23 @@ bool TsSkinManager::RecolourFromOriginal() {
         // Each distinct colour is turned once, then every run is filled with it.
         patterns.resize(p.Palette.size());
         for (size_t k = 0; k < p.Palette.size(); ++k)
-            FourPixels(static_cast<uint32_t>(change.Pixel(static_cast<TColor>(p.Palette[k]))), patterns[k]);
+            SixteenPixels(static_cast<uint32_t>(change.Pixel(static_cast<TColor>(p.Palette[k]))), patterns[k]);
         const TsOriginalColours::TRun* run = p.Runs.data();
+        // The rows of a bitmap lie at one distance from each other: asked for twice, not once a row.
+        auto* first = static_cast<uint8_t*>(p.Bmp->ScanLine(0));
+        ptrdiff_t stride = p.Height > 1 ? static_cast<uint8_t*>(p.Bmp->ScanLine(1)) - first : 0;
         for (int y = 0; y < p.Height; ++y) {
-            auto* t = static_cast<uint8_t*>(p.Bmp->ScanLine(y));
+            uint8_t* t = first + stride * y;
             for (size_t x = 0; x < static_cast<size_t>(p.Width); x += run->Length, ++run)
                 FillRun(t + 3 * x, run->Length, patterns[run->Index]);
         }
     }
+    // Sections repeat their colours too.
+    auto sectionColours = std::make_unique<TsColourTable>(change, false);
     size_t i = 0;
     ForEachSkinColour(*this, [&](TColor& c, bool Optional) {
         TColor original = kept->Colours[i++];
-        c = Optional && original == -1 ? original : change.Colour(original);
+        c = Optional && original == -1 ? original : (*sectionColours)(static_cast<uint32_t>(original));
     });
     return true;
 }
