@@ -1,6 +1,7 @@
 #include "Thread.h"
 
 #include "ExceptionHandler.h"
+#include "Finally.h"
 #include "MessageWindow.h"
 
 #include <process.h>
@@ -163,6 +164,8 @@ TThread::~TThread() {
     StopAndWait();
     if (FHandle)
         CloseHandle(FHandle);
+    if (FSyncDone)
+        CloseHandle(FSyncDone);
 }
 
 void TThread::BeforeDestruction() { StopAndWait(); }
@@ -240,23 +243,28 @@ void TThread::DoTerminate() {
 }
 
 void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
-    (void)thread;
     if (GetCurrentThreadId() == MainThreadID) {
         method();
         return;
     }
-    // One event per calling thread, kept for its life: a serial port synchronises every batch it receives.
-    struct DoneEvent {
-        HANDLE handle = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // auto-reset: the wait consumes it
-        ~DoneEvent() {
-            if (handle)
-                CloseHandle(handle);
-        }
-    };
-    static thread_local DoneEvent done;
-    if (!done.handle)
+    // The thread object keeps its event (a thread_local one is not reliably closed when its thread ends: the serial
+    // port's event threads left one each). A caller that is no TThread, or not the thread it names, gets one for
+    // this call. Auto-reset: the wait consumes it.
+    HANDLE done = nullptr, own = nullptr;
+    if (thread && thread->FThreadID == GetCurrentThreadId()) {
+        if (!thread->FSyncDone)
+            thread->FSyncDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        done = thread->FSyncDone;
+    } else {
+        done = own = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    }
+    if (!done)
         RaiseLastOSError("CreateEventA");
-    SyncRequest request{method, nullptr, done.handle};
+    auto close = Finally([&] {
+        if (own)
+            CloseHandle(own);
+    });
+    SyncRequest request{method, nullptr, done};
     AddRequest(&request);
     WaitForSingleObject(request.done, INFINITE);
     if (request.error)

@@ -113,4 +113,7 @@ private:
     std::atomic<bool> FFreeOnTerminate{false};
     int FReturnValue = 0;
     std::exception_ptr FFatalException;
+    // Signalled by the main thread when a Synchronize call of this thread has run; made at the first call and closed
+    // with the object, so a thread that synchronises every batch it receives does not make one a call.
+    HANDLE FSyncDone = nullptr;
 };

@@ -24,16 +24,6 @@ namespace {
 
 int gLiveAdapters = 0;
 
-std::wstring WideTextOf(HWND Wnd) {
-    int length = GetWindowTextLengthW(Wnd);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    int got = GetWindowTextW(Wnd, text.data(), length + 1);
-    text.resize(static_cast<size_t>(std::max(got, 0)));
-    return text;
-}
-
 }  // namespace
 
 // --- TacRunning ---
@@ -118,7 +108,7 @@ void TacMainWnd::Init(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* ASki
 void TacMainWnd::Hook(HWND AHandle, bool /*Repaint*/) { Subclass(AHandle); }
 
 void TacMainWnd::ReadWndText() {
-    WndWideText = WideTextOf(CtrlHandle);
+    WndWideText = GetWndTextW(CtrlHandle);
     WndText = WideToAnsi(WndWideText);
 }
 
@@ -223,12 +213,29 @@ LRESULT CALLBACK TacMainWnd::InstanceProc(void* Object, UINT Msg, WPARAM WParam,
     auto* self = static_cast<TacMainWnd*>(Object);
     TMessage m{Msg, WParam, LParam, 0};
     TacInCall call(self);
-    RunGuarded([&] { self->WndProc(m); });
+    RunGuarded([&] { self->Receive(m); });
     return m.Result;
 }
 
 void TacMainWnd::HookedWndProc(TMessage& Message) {
     TacInCall call(this);
+    Receive(Message);
+}
+
+void TacMainWnd::Receive(TMessage& Message) {
+    if (Message.Msg == SM_QUORVEXCMD && SkinActive() &&
+        reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {
+        auto command = SkinCmdOf(Message.WParam);
+        // After a skin change the section index still names a section of the skin before, often none of this one;
+        // the procedures below would take the control for an unskinned one and pass the new skin by. It is read
+        // anew first.
+        if (command == scNewSkin || command == scRefresh)
+            SkinData->UpdateIndexes();
+        // The kept picture is of the skin before: a new skin without the control's section paints nothing over it.
+        if (command == scNewSkin)
+            if (TBitmap* cache = SkinData->CacheBmp())
+                cache->SetSize(0, 0);
+    }
     WndProc(Message);
 }
 
@@ -364,6 +371,16 @@ TWinControl* FindControlByHandle(HWND Handle, TComponent* Owner) {
             return found;
     }
     return nullptr;
+}
+
+std::wstring GetWndTextW(HWND Wnd) {
+    int length = GetWindowTextLengthW(Wnd);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    int got = GetWindowTextW(Wnd, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(got, 0)));
+    return text;
 }
 
 TPoint ClientOffsetInWindow(HWND Wnd) {

@@ -181,6 +181,8 @@ protected:
 private:
     static LRESULT CALLBACK InstanceProc(void* Object, UINT Msg, WPARAM WParam, LPARAM LParam);
     void HookedWndProc(TMessage& Message);
+    // The whole way in for a message: a new skin of the adapter's manager is read before WndProc looks at it.
+    void Receive(TMessage& Message);
     // Hands the bare window's procedure on to a pass-through that outlives the adapter.
     void LeaveForwarder();
 
@@ -217,6 +219,8 @@ void GetWndOffsetInParent(HWND Wnd, HWND& ParentWnd, TRect& WndRect, TPoint& Wnd
                           TRect& ParentRect);
 // Where the client area of Wnd lies inside its window rectangle.
 TPoint ClientOffsetInWindow(HWND Wnd);
+// The window's text as wide text, whatever the code page holds of it.
+std::wstring GetWndTextW(HWND Wnd);
 // The top-level window's answer to skin command 25.
 LRESULT SendToTopParent(HWND Wnd);
 // Full: the frame is recalculated (SWP_FRAMECHANGED); else only repainted (WM_NCPAINT).

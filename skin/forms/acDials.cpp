@@ -176,16 +176,6 @@ std::string GetWndClassName(HWND Wnd) {
     return std::string(name, static_cast<size_t>(std::max(length, 0)));
 }
 
-std::wstring GetWndTextW(HWND Wnd) {
-    int length = GetWindowTextLengthW(Wnd);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    int got = GetWindowTextW(Wnd, text.data(), length + 1);
-    text.resize(static_cast<size_t>(std::max(got, 0)));
-    return text;
-}
-
 TacProvider* FindProviderByHandle(HWND Wnd) {
     for (TacProvider* provider : acProviders())
         if (provider && provider->DlgWnd == Wnd)

@@ -212,8 +212,6 @@ int VisibleProviderCount();
 bool HasChildOfClass(HWND Wnd, const std::string& Name);
 // The window class name of Wnd.
 std::string GetWndClassName(HWND Wnd);
-// The window's text as wide text, whatever the code page holds of it.
-std::wstring GetWndTextW(HWND Wnd);
 // The screen position that skinned dialogs are moved to; -1 leaves them where the system puts them.
 extern int acDialogPosX, acDialogPosY;
 // The style of the last dialog prepared.

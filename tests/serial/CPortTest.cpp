@@ -1223,9 +1223,9 @@ TEST_F(ComPortOnPty, AThousandClosesFromOnRxCharUnderAStreamLeaveNothingBehind) 
     closeFromHandlers(1000);
     EXPECT_EQ(failure, "");
     // A thread left behind holds five handles, and no close may leave a handle (Wine's own pool may keep a thread
-    // and, on a busy machine, some handles more for a while).
+    // and, on a busy machine, some 250 handles more for up to some seconds).
     int extra = 0;
-    PumpMessagesUntil([&] { return (extra = CountProcessHandles() - handles) < 100; }, 5000);
+    PumpMessagesUntil([&] { return (extra = CountProcessHandles() - handles) < 100; }, 30000);
     EXPECT_LT(extra, 100);
     EXPECT_LE(CountProcessThreads(), threads + 1);
     ClearHandlers(port);

@@ -215,8 +215,12 @@ TEST_F(Showcase, CyclesOfLoadChangeAndRemoveKeepTheProcessWhereItWas) {
         << "three openings of the open dialog kept " << plain[0] << ", " << plain[1] << " and " << plain[2]
         << " user objects";
     const long systemsOwn = plain[0], systemsOwnHeap = std::max({0L, plainHeap[0], plainHeap[1], plainHeap[2]});
-    // A few bytes at most, or the cycles' heap bound could not catch a block of a few KiB left by each.
-    ASSERT_LE(systemsOwnHeap, 256) << "three openings of the open dialog kept " << plainHeap[0] << ", "
+    // A few bytes at most, or the cycles' heap bound could not catch a block of a few KiB left by each. (Under Wine's
+    // heap checking freed blocks stay in use for a while, and the heap says nothing: the program's own blocks and
+    // every other bound still count.)
+    const bool heapSays = !HeapCheckingOn();
+    if (heapSays)
+        ASSERT_LE(systemsOwnHeap, 256) << "three openings of the open dialog kept " << plainHeap[0] << ", "
                                    << plainHeap[1] << " and " << plainHeap[2] << " bytes of the heap";
     const ProcessUse start = UseNow();
     DWORD began = GetTickCount();
@@ -246,8 +250,10 @@ TEST_F(Showcase, CyclesOfLoadChangeAndRemoveKeepTheProcessWhereItWas) {
     EXPECT_LE(end.Allocations, start.Allocations + 8);
     // Every heap of the process, Wine's too: a cycle leaves some 3.4 KiB there today (twelve blocks of 280 bytes
     // that each hold a font description, none of them the program's own), so a block of 4 KiB more a cycle shows.
-    EXPECT_LE(static_cast<long>(end.HeapBytes - start.HeapBytes), (4 * 1024 + systemsOwnHeap) * range.Count + 8 * 1024)
-        << "the open dialog keeps " << systemsOwnHeap << " bytes itself";
+    if (heapSays)
+        EXPECT_LE(static_cast<long>(end.HeapBytes - start.HeapBytes),
+                  (4 * 1024 + systemsOwnHeap) * range.Count + 8 * 1024)
+            << "the open dialog keeps " << systemsOwnHeap << " bytes itself";
     // The committed memory grows only by whole pages or more, so a small leak shows in the heap's bound above.
     EXPECT_LE(end.Private, start.Private + 1024u * 1024);
     EXPECT_LE(end.WorkingSet, start.WorkingSet + 1024u * 1024);

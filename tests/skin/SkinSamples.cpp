@@ -127,7 +127,7 @@ std::string MasterBitmap(int extraSections) {
     int rows = (extraSections + 7) / 8;
     Canvas24 c(512, 256 + 32 * rows, 0x404040);
     // BUTTON: three 20 x 20 states with masks below them.
-    StateImages(c, 0, 0, 20, 20, 5, {0xC08040, 0x40A0FF, 0x2020C0}, true);
+    StateImages(c, 0, 0, 20, 20, 5, {SampleButtonStates[0], SampleButtonStates[1], SampleButtonStates[2]}, true);
     // FORM: one 32 x 32 state with 8-pixel borders and magenta corners (cut out of the window region).
     c.Fill(64, 0, 96, 32, 0xE0E0E0);
     c.Frame(64, 0, 96, 32, 8, 0x808000);

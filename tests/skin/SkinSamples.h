@@ -38,6 +38,8 @@ std::string SampleOptionsText(int extraSections = 0);
 // mode and PARENTCLASS chains. Bulk sections (two 32 x 32 states each, below the rest of the master bitmap) make
 // a large skin for measuring.
 SampleSkin MakeSampleSkin(const std::string& name = "SAMPLE", int extraSections = 0);
+// The three flat states of the sample skin's "BUTTON" image (normal, hot, pressed).
+constexpr SampleColor SampleButtonStates[3] = {0xC08040, 0x40A0FF, 0x2020C0};
 // The sample skin with text colours of its own: GLOBALINFO's font colour (which the labels of a skinned form take)
 // is SampleGlobalFontColor, and the group box's section gives its font colour, SampleGroupBoxFontColor, to the
 // controls it holds.

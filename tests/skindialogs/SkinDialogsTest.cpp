@@ -946,7 +946,13 @@ TEST_F(SkinDialogs, ClosedBoxesMenusAndChildrenGiveTheirAdaptersBackUnderTheSame
             1);
         EXPECT_TRUE(box.Inspected);
         Driver popup = Drive(
-            "#32768", [&] { TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, Owner, nullptr); },
+            "#32768",
+            [&] {
+                // The box just closed may leave the activation elsewhere, and a menu whose owner is not in front
+                // ends as soon as it opens.
+                SetForegroundWindow(Owner);
+                TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, Owner, nullptr);
+            },
             [&](HWND Wnd) {
                 EXPECT_TRUE(Skinned(Wnd));
                 PressKey(VK_ESCAPE);

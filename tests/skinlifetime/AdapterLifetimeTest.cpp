@@ -7,7 +7,10 @@
 #include "skin/forms/acSkinLibrary.h"
 #include "skin/forms/sSkinProvider.h"
 #include "tests/showcase/ShowcaseForms.h"
+#include "tests/skin/FlatFormSkin.h"
+#include "tests/skin/PixelTestUtils.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ScreenPictures.h"
 #include "tests/support/SyntheticInput.h"
 #include "tests/support/TempDir.h"
 
@@ -193,17 +196,6 @@ TEST_F(AdapterLifetime, AControlsOwnClickRemovesOrChangesTheSkinUnderItsRunningA
     pages->SetActivePage(sheet);
     const std::vector<TControl*> clicked = {button,     bitBtn,     check, radio, inPanel, inGroup, onSheet,
                                             tool,       plainPanel, plainGroup, edit, memo, view, tree};
-    // Which of them stay skinned when the skin is changed from outside any of them.
-    std::map<TControl*, bool> skinnedByTheOther;
-    Load("SAMPLE");
-    Manager->SetSkinName("FLATFORM");
-    PumpMessagesFor(50);
-    for (TControl* control : std::vector<TControl*>{button, bitBtn, check, radio2, inPanel, inGroup, onSheet,
-                                                    plainPanel, plainGroup, edit, memo, view, tree})
-        skinnedByTheOther[control] = Answers(static_cast<TWinControl*>(control));
-    Manager->SetActive(false);
-    PumpMessagesFor(50);
-
     for (TControl* control : clicked) {
         TControl* changer = control == radio ? radio2 : control;
         const std::string name = std::string(control->ClassName()) + " on a " + control->Parent()->ClassName();
@@ -233,7 +225,7 @@ TEST_F(AdapterLifetime, AControlsOwnClickRemovesOrChangesTheSkinUnderItsRunningA
         PumpMessagesFor(50);
         EXPECT_EQ(Manager->SkinName(), "FLATFORM") << name;
         if (auto* windowed = dynamic_cast<TWinControl*>(changer)) {
-            EXPECT_EQ(Answers(windowed), skinnedByTheOther[changer]) << name << " after the change";
+            EXPECT_TRUE(Answers(windowed)) << name << " after the change";
         }
         control->OnClick = nullptr;
         changer->OnClick = nullptr;
@@ -319,6 +311,77 @@ TEST_F(AdapterLifetime, SettersThatRebuildAnAdaptedControlsWindowKeepItSkinned) 
     Manager->SetActive(false);
     PumpMessagesFor(50);
     ExpectAsBefore("the rebuilt controls without the skin");
+}
+
+// A skin changed while it is on leaves every adapted control as loading that skin afresh does: the edits, memos,
+// list and tree views show the new skin's "EDIT" colour as much as after a fresh load, and the button, whose section
+// the new skin lacks, keeps nothing of the old skin's button; whether the change comes from the program's code or
+// from a button's own click.
+TEST_F(AdapterLifetime, AChangedSkinLooksAsTheSameSkinLoadedFresh) {
+    auto* button = Add<TButton>(Form, 10, 10, 90, 26);
+    button->SetCaption("Change");
+    auto* edit = Add<TEdit>(Form, 10, 50, 120, 22);
+    auto* memo = Add<TMemo>(Form, 140, 50, 120, 60);
+    auto* list = Add<TListBox>(Form, 270, 50, 120, 60);
+    auto* view = Add<TListView>(Form, 10, 130, 180, 80);
+    auto* tree = Add<TTreeView>(Form, 200, 130, 180, 80);
+    auto* combo = Add<TComboBox>(Form, 400, 50, 120, 22);
+    auto* grid = Add<TStringGrid>(Form, 10, 220, 200, 100);
+    const std::vector<TWinControl*> looked = {edit, memo, list, view, tree, combo, grid};
+    Show();
+    // The "EDIT" pixels of each control as the screen shows it, and the old button's pixels of the button, with the
+    // focus on the button and the pointer away from them all.
+    auto pictures = [&] {
+        button->SetFocus();
+        ParkPointer();
+        PumpMessagesFor(150);
+        std::map<TWinControl*, int> counts;
+        for (TWinControl* control : looked) {
+            auto shot = ScreenCopyOf(control->Handle());
+            counts[control] = CountOf(shot.get(), FormSkin::Edit);
+        }
+        auto shot = ScreenCopyOf(button->Handle());
+        for (SampleColor state : SampleButtonStates)
+            counts[button] += CountOf(shot.get(), state);
+        return counts;
+    };
+
+    Load("FLATFORM");
+    const std::map<TWinControl*, int> fresh = pictures();
+    KeepShot(ScreenCopyOf(Form->Handle()).get(), "skin-loaded-fresh");
+    Manager->SetActive(false);
+    PumpMessagesFor(50);
+    for (TWinControl* control : looked)
+        EXPECT_GT(fresh.at(control), 0) << control->ClassName() << " skinned by a fresh load";
+
+    auto expectAsFresh = [&](const std::string& How) {
+        EXPECT_EQ(Manager->SkinName(), "FLATFORM") << How;
+        const std::map<TWinControl*, int> changed = pictures();
+        KeepShot(ScreenCopyOf(Form->Handle()).get(), "skin-changed " + How);
+        for (TWinControl* control : looked) {
+            EXPECT_TRUE(Answers(control)) << control->ClassName() << " " << How;
+            EXPECT_EQ(changed.at(control), fresh.at(control)) << control->ClassName() << " " << How;
+        }
+        EXPECT_EQ(changed.at(button), fresh.at(button)) << "the old skin's button " << How;
+        Manager->SetActive(false);
+        PumpMessagesFor(50);
+        ExpectAsBefore("the changed skin removed after a change " + How);
+    };
+
+    Load("SAMPLE");
+    Manager->SetSkinName("FLATFORM");
+    expectAsFresh("from the program's code");
+
+    Load("SAMPLE");
+    bool ran = false;
+    button->OnClick = [&](TObject*) {
+        ran = true;
+        Manager->SetSkinName("FLATFORM");
+    };
+    Click(button);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return ran; }));
+    button->OnClick = nullptr;
+    expectAsFresh("from a button's click");
 }
 
 // --- the skin removed from inside a skinned standard dialog ---

@@ -6,6 +6,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -130,6 +131,12 @@ size_t HeapBytesInUse() {
     for (HANDLE heap : heaps)
         total += HeapBytesInUse(heap);
     return total;
+}
+
+bool HeapCheckingOn() {
+    char value[256] = "";
+    DWORD n = GetEnvironmentVariableA("WINEDEBUG", value, sizeof value);
+    return n > 0 && n < sizeof value && std::strstr(value, "heap") != nullptr;
 }
 
 size_t HeapBytesInUse(HANDLE Heap) {

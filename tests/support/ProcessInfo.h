@@ -24,6 +24,9 @@ size_t PeakWorkingSetBytes();
 // answers mean something. Each takes some tens of milliseconds.
 long GdiObjectsHeld();
 long UserObjectsHeld();
+// Whether Wine checks this process's heaps (WINEDEBUG=warn+heap): it then holds freed blocks back for a while, so
+// the bytes in use say nothing about what the program keeps.
+bool HeapCheckingOn();
 // Bytes in the blocks in use of every heap of the process (the C runtime's, the system's and Wine's own), or of one
 // heap: a leaked block of a few bytes shows at once, where the committed memory grows only by whole pages or more.
 size_t HeapBytesInUse();
