@@ -29,7 +29,7 @@ TColor ChangeSaturation(TColor Color, int Amount);
 TColor ChangeHue(int Offset, TColor Color);
 // Count pixels of three bytes (blue, green, red) from Source to Target, turned by Hue and then by the saturation
 // Amount as a skin's pictures are; magenta and grey pixels stay. Source and Target may be the same.
-void RecolourPixels(const uint8_t* Source, uint8_t* Target, size_t Count, int Hue, int Saturation);
+void RecolourPixels(const uint8_t* Source, uint8_t* Target, size_t Count, int Hue, int Amount);
 TsColorRec MakeColorRec(TColor Color);
 
 // Round(Num / Den) with ties to even, exactly, for Den > 0.

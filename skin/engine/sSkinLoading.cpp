@@ -1260,8 +1260,8 @@ void RecolourRow(const uint8_t* Source, uint8_t* Target, size_t Count, TsColourT
 
 }  // namespace
 
-void RecolourPixels(const uint8_t* Source, uint8_t* Target, size_t Count, int Hue, int Saturation) {
-    TsColourChange change{Hue, Saturation};
+void RecolourPixels(const uint8_t* Source, uint8_t* Target, size_t Count, int Hue, int Amount) {
+    TsColourChange change{Hue, Amount};
     auto table = std::make_unique<TsColourTable>(change, true);
     RecolourRow(Source, Target, Count, *table);
 }

@@ -273,7 +273,8 @@ private:
     void LoadFrom(const std::function<bool()>& Find);
     // The unpacked skin's description; false when it has none.
     bool DescribeFromConvertor();
-    // Stores a new hue offset or saturation and reloads the skin in force with it.
+    // Stores a new hue offset or saturation and recolours the skin in force with it from what was read (reading
+    // the skin again only when nothing of it could be kept).
     void ChangeColours(int& Field, int Value);
     // Keeps the skin's pictures and colours as they are now (as read, before any hue or saturation).
     void KeepOriginalColours();
