@@ -1,6 +1,6 @@
 // The skin manager on the largest sample skin (the sample with 400 bulk sections, a 512 x 1856 master bitmap):
-// a load from its folder and from its packed file, and a hue change (a reload with every pixel and colour
-// turned), each against a baseline measured in the same run: reading the skin's files into memory, unpacking the
+// a load from its folder and from its packed file, and a hue change (every pixel and colour turned again from the
+// skin as read), each against a baseline measured in the same run: reading the skin's files into memory, unpacking the
 // packed file, and copying the master bitmap's pixels once. Prints the best of several rounds and the peak working
 // set. Run it under Wine (or Windows): skinmanager_bench.exe [rounds]
 #include <windows.h>
@@ -111,9 +111,8 @@ int main(int argc, char** argv) {
                 folder.ms, folder.baselineMs, folder.ms / folder.baselineMs);
     std::printf("  %-42s %9.2f ms  %9.2f ms  %6.1f x   (unpacking the file alone)\n", "load from the packed file",
                 pack.ms, pack.baselineMs, pack.ms / pack.baselineMs);
-    std::printf("  %-42s %9.2f ms  %9.2f ms  %6.1f x   (copying the master bitmap's pixels)\n",
-                "hue change (reload and recolour)", recolour.ms, recolour.baselineMs,
-                recolour.ms / recolour.baselineMs);
+    std::printf("  %-42s %9.2f ms  %9.2f ms  %6.1f x   (copying the master bitmap's pixels)\n", "hue change (recolour)",
+                recolour.ms, recolour.baselineMs, recolour.ms / recolour.baselineMs);
     std::printf("peak working set %.1f MB (%.1f MB before the first load; working set now %.1f MB)\n",
                 MegaBytes(end.PeakWorkingSetSize), MegaBytes(start.PeakWorkingSetSize), MegaBytes(end.WorkingSetSize));
     return 0;

@@ -27,6 +27,9 @@ TColor MixColors(TColor Color1, TColor Color2, double K);
 TColor ChangeSaturation(TColor Color, int Amount);
 // Turns the colour's hue by Offset degrees (any sign); grey colours stay as they are. The high byte becomes 0.
 TColor ChangeHue(int Offset, TColor Color);
+// Count pixels of three bytes (blue, green, red) from Source to Target, turned by Hue and then by the saturation
+// Amount as a skin's pictures are; magenta and grey pixels stay. Source and Target may be the same.
+void RecolourPixels(const uint8_t* Source, uint8_t* Target, size_t Count, int Hue, int Amount);
 TsColorRec MakeColorRec(TColor Color);
 
 // Round(Num / Den) with ties to even, exactly, for Den > 0.

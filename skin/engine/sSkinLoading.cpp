@@ -16,7 +16,10 @@
 #include "classlib/visual/JPEG.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -241,31 +244,6 @@ std::unique_ptr<TMemIniFile> IniOfLines(TStrings* Lines) {
     auto ini = std::make_unique<TMemIniFile>("");
     ini->SetStrings(Lines);
     return ini;
-}
-
-template <class F>
-void ForEachPixel(TBitmap* Bmp, F&& Change) {
-    if (!Bmp || Bmp->Empty())
-        return;
-    Bmp->SetPixelFormat(pf24bit);
-    TColor lastIn = -1, lastOut = -1;
-    for (int y = 0; y < Bmp->Height(); ++y) {
-        auto* p = static_cast<uint8_t*>(Bmp->ScanLine(y));
-        for (int x = 0; x < Bmp->Width(); ++x, p += 3) {
-            uint8_t b = p[0], g = p[1], r = p[2];
-            // Magenta is the skin's transparency and greys have no hue: both stay.
-            if ((r == 0xFF && g == 0 && b == 0xFF) || (r == g && g == b))
-                continue;
-            TColor c = r | (g << 8) | (b << 16);
-            if (c != lastIn) {
-                lastIn = c;
-                lastOut = Change(c);
-            }
-            p[0] = static_cast<uint8_t>(lastOut >> 16);
-            p[1] = static_cast<uint8_t>(lastOut >> 8);
-            p[2] = static_cast<uint8_t>(lastOut);
-        }
-    }
 }
 
 }  // namespace
@@ -507,6 +485,7 @@ std::shared_ptr<TBitmap> TsSkinManager::LoadMaskBitmap(const std::string& FileNa
 void TsSkinManager::FreeBitmaps() {
     // The painters' kept pictures were made from these bitmaps.
     acReleasePaintCaches();
+    FOriginalColours.reset();
     while (!Masks.empty())
         Masks.pop_back();
     MasterBitmap.reset();
@@ -873,8 +852,7 @@ void TsSkinManager::LoadAllGeneralData() {
     else if (TsStoredSkin* stored = StoredSkin())
         LoadGeneralDataFromStoredSkin(stored);
     MergeCommonSections();
-    ApplyHueOffset(FHueOffset);
-    ApplySaturation(FSaturation);
+    ApplyColours();
 }
 
 void TsSkinManager::ReadSectionGradient(const std::string& Section, const std::string& Key, const std::string& Default,
@@ -1075,54 +1053,317 @@ void TsSkinManager::MergeCommonSections() {
 
 // --- recolouring ---
 
+// The skin's pictures and colours as read, before hue and saturation. Kept while the skin is in force once they
+// are needed (a load with a hue or saturation, or the first change of either), so that a change recolours these
+// instead of reading the whole skin again; given back with the skin's images. At most the bytes of the skin's own
+// pixels (the master bitmap and each image file once, within the skin's pixel limit) and four bytes a colour of its
+// sections.
+struct TsOriginalColours {
+    // A picture is kept as runs of one colour along its rows when they take less room than its pixels (skins are
+    // mostly flat colour), else as its pixels.
+    struct TRun {
+        uint32_t Length;  // pixels, never past the end of a row
+        uint32_t Index;   // into Palette
+    };
+    struct TPicture {
+        TBitmap* Bmp;
+        int Width, Height;
+        std::vector<uint8_t> Pixels;  // rows of three bytes, no padding; empty when kept as runs
+        std::vector<TRun> Runs;
+        std::vector<uint32_t> Palette;  // the distinct colours of the runs, as red | green << 8 | blue << 16
+    };
+    std::vector<TPicture> Pictures;
+    std::vector<TColor> Colours;
+};
+
 namespace {
 
+// The master bitmap and every image file once (the images of one file share its bitmap), in a fixed order.
 template <class F>
-void RecolourSkin(TsSkinManager& Manager, F&& Change) {
-    // What the painters kept was made from the pixels about to change.
-    acReleasePaintCaches();
-    ForEachPixel(Manager.MasterBitmap.get(), Change);
-    // Images of one file share its bitmap, which is turned once.
+void ForEachSkinBitmap(TsSkinManager& Manager, F&& Visit) {
+    if (Manager.MasterBitmap && !Manager.MasterBitmap->Empty())
+        Visit(Manager.MasterBitmap.get());
     std::unordered_set<TBitmap*> done;
     for (TsMaskData& mask : Manager.Masks)
-        if (done.insert(mask.Bmp.get()).second)
-            ForEachPixel(mask.Bmp.get(), Change);
+        if (mask.Bmp && !mask.Bmp->Empty() && done.insert(mask.Bmp.get()).second)
+            Visit(mask.Bmp.get());
+}
+
+// Every colour of the sections and the skin that hue and saturation change, in a fixed order; Optional marks a
+// font colour, where -1 means "none" and stays.
+template <class F>
+void ForEachSkinColour(TsSkinManager& Manager, F&& Visit) {
     for (TsGeneralData& g : Manager.Sections) {
-        g.Color = Change(g.Color);
-        g.HotColor = Change(g.HotColor);
+        Visit(g.Color, false);
+        Visit(g.HotColor, false);
         for (int c = 0; c < 5; ++c) {
-            if (g.FontColor[c] != -1)
-                g.FontColor[c] = Change(g.FontColor[c]);
-            if (g.HotFontColor[c] != -1)
-                g.HotFontColor[c] = Change(g.HotFontColor[c]);
+            Visit(g.FontColor[c], true);
+            Visit(g.HotFontColor[c], true);
         }
-        size_t stops = std::min<size_t>(static_cast<size_t>(WordCount(g.GradientData, ";") / 5), g.GradientArray.size());
+        size_t stops =
+            std::min<size_t>(static_cast<size_t>(WordCount(g.GradientData, ";") / 5), g.GradientArray.size());
         for (size_t i = 0; i < stops; ++i) {
-            g.GradientArray[i].Color1 = Change(g.GradientArray[i].Color1);
-            g.GradientArray[i].Color2 = Change(g.GradientArray[i].Color2);
+            Visit(g.GradientArray[i].Color1, false);
+            Visit(g.GradientArray[i].Color2, false);
         }
         for (TsGradPie& pie : g.HotGradientArray) {
-            pie.Color1 = Change(pie.Color1);
-            pie.Color2 = Change(pie.Color2);
+            Visit(pie.Color1, false);
+            Visit(pie.Color2, false);
         }
     }
     TsSkinData* d = Manager.SkinData();
-    d->Shadow1Color = Change(d->Shadow1Color);
-    d->BorderColor = Change(d->BorderColor);
+    Visit(d->Shadow1Color, false);
+    Visit(d->BorderColor, false);
+}
+
+// Hue first, then saturation, as a skin is recoloured. Pixels of magenta (the skin's transparency) and of grey (no
+// hue) stay, before and after the hue turn; the colours of sections are changed whatever they are.
+struct TsColourChange {
+    int Hue, Saturation;
+    static bool Stays(TColor c) {
+        int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        return (r == 0xFF && g == 0 && b == 0xFF) || (r == g && g == b);
+    }
+    TColor Colour(TColor c) const {
+        if (Hue != 0)
+            c = ChangeHue(Hue, c);
+        return Saturation != 0 ? ChangeSaturation(c, Saturation) : c;
+    }
+    TColor Pixel(TColor c) const {
+        if (Stays(c))
+            return c;
+        if (Hue != 0) {
+            c = ChangeHue(Hue, c);
+            if (Stays(c))
+                return c;
+        }
+        return Saturation != 0 ? ChangeSaturation(c, Saturation) : c;
+    }
+};
+
+// Skins hold few distinct colours against many pixels: each is worked out once a change, remembered in a small
+// table indexed by a hash of the colour (the key is kept, so a clash costs a recomputation, never a wrong pixel).
+// Pixels is false for a table of section colours, which turn whatever they are.
+class TsColourTable {
+public:
+    TsColourTable(const TsColourChange& Change, bool Pixels) : FChange(Change), FPixels(Pixels) { FKeys.fill(kNone); }
+    TColor operator()(uint32_t c) {
+        if (c == kNone)  // the one value the empty slots hold
+            return Turn(c);
+        uint32_t slot = (c * 2654435761u) >> (32 - kBits);
+        if (FKeys[slot] != c) {
+            FKeys[slot] = c;
+            FValues[slot] = Turn(c);
+        }
+        return static_cast<TColor>(FValues[slot]);
+    }
+
+private:
+    uint32_t Turn(uint32_t c) const {
+        return static_cast<uint32_t>(FPixels ? FChange.Pixel(static_cast<TColor>(c))
+                                             : FChange.Colour(static_cast<TColor>(c)));
+    }
+    static constexpr int kBits = 16;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    const TsColourChange& FChange;
+    bool FPixels;
+    std::array<uint32_t, 1u << kBits> FKeys;
+    std::array<uint32_t, 1u << kBits> FValues;
+};
+
+}  // namespace
+
+namespace {
+
+// Four pixels of one colour as the twelve bytes they take in a row.
+void FourPixels(uint32_t Colour, std::array<uint32_t, 3>& Words) {
+    uint8_t bytes[12];
+    for (int k = 0; k < 12; k += 3) {
+        bytes[k] = static_cast<uint8_t>(Colour >> 16);
+        bytes[k + 1] = static_cast<uint8_t>(Colour >> 8);
+        bytes[k + 2] = static_cast<uint8_t>(Colour);
+    }
+    std::memcpy(Words.data(), bytes, sizeof bytes);
+}
+
+uint32_t PixelAt(const uint8_t* Row, size_t X) {
+    return Row[3 * X + 2] | (Row[3 * X + 1] << 8) | (Row[3 * X] << 16);
+}
+
+// Pixels from X on that have X's colour.
+size_t RunLength(const uint8_t* Row, size_t X, size_t Width) {
+    const uint8_t* first = Row + 3 * X;
+    size_t end = X + 1;
+    while (end < Width && std::memcmp(Row + 3 * end, first, 3) == 0)
+        ++end;
+    return end - X;
+}
+
+size_t CountRuns(const uint8_t* Row, size_t Width) {
+    size_t runs = 0;
+    for (size_t x = 0; x < Width; x += RunLength(Row, x, Width))
+        ++runs;
+    return runs;
+}
+
+// Sixteen pixels of one colour as the 48 bytes they take in a row.
+using TsSixteenPixels = std::array<uint32_t, 12>;
+
+void SixteenPixels(uint32_t Colour, TsSixteenPixels& Words) {
+    std::array<uint32_t, 3> four;
+    FourPixels(Colour, four);
+    for (int k = 0; k < 12; k += 3)
+        std::memcpy(Words.data() + k, four.data(), sizeof four);
+}
+
+void FillRun(uint8_t* Target, size_t Length, const TsSixteenPixels& Pattern) {
+    for (; Length >= 16; Length -= 16, Target += 48)
+        std::memcpy(Target, Pattern.data(), 48);
+    for (; Length >= 4; Length -= 4, Target += 12)
+        std::memcpy(Target, Pattern.data(), 12);
+    std::memcpy(Target, Pattern.data(), 3 * Length);
+}
+
+void RecolourRow(const uint8_t* Source, uint8_t* Target, size_t Count, TsColourTable& Table) {
+    // Neighbouring pixels mostly share their colour: a run of the last one is written four pixels at a time, and
+    // the table is asked only when the colour changes.
+    uint32_t lastIn = 0xFFFFFFFFu, lastOut = 0;
+    std::array<uint32_t, 3> inWords{}, outWords{};
+    size_t i = 0;
+    while (i < Count) {
+        if (i + 4 <= Count && lastIn != 0xFFFFFFFFu) {
+            uint32_t w[3];
+            std::memcpy(w, Source, sizeof w);
+            if (w[0] == inWords[0] && w[1] == inWords[1] && w[2] == inWords[2]) {
+                std::memcpy(Target, outWords.data(), sizeof outWords);
+                Source += 12;
+                Target += 12;
+                i += 4;
+                continue;
+            }
+        }
+        uint32_t c = Source[2] | (Source[1] << 8) | (Source[0] << 16);
+        if (c != lastIn) {
+            lastIn = c;
+            lastOut = static_cast<uint32_t>(Table(c));
+            FourPixels(lastIn, inWords);
+            FourPixels(lastOut, outWords);
+        }
+        Target[0] = static_cast<uint8_t>(lastOut >> 16);
+        Target[1] = static_cast<uint8_t>(lastOut >> 8);
+        Target[2] = static_cast<uint8_t>(lastOut);
+        Source += 3;
+        Target += 3;
+        ++i;
+    }
 }
 
 }  // namespace
 
-void TsSkinManager::ApplyHueOffset(int Value) {
-    if (Value == 0)
-        return;
-    RecolourSkin(*this, [Value](TColor c) { return ChangeHue(Value, c); });
+void RecolourPixels(const uint8_t* Source, uint8_t* Target, size_t Count, int Hue, int Amount) {
+    TsColourChange change{Hue, Amount};
+    auto table = std::make_unique<TsColourTable>(change, true);
+    RecolourRow(Source, Target, Count, *table);
 }
 
-void TsSkinManager::ApplySaturation(int Value) {
-    if (Value == 0)
+void TsSkinManager::KeepOriginalColours() {
+    auto kept = std::make_shared<TsOriginalColours>();
+    ForEachSkinBitmap(*this, [&](TBitmap* bmp) {
+        // The painters read every image as rows of three bytes; the load made them so.
+        bmp->SetPixelFormat(pf24bit);
+        TsOriginalColours::TPicture& p = kept->Pictures.emplace_back();
+        p.Bmp = bmp;
+        p.Width = bmp->Width();
+        p.Height = bmp->Height();
+        size_t row = static_cast<size_t>(p.Width) * 3, runs = 0;
+        for (int y = 0; y < p.Height; ++y)
+            runs += CountRuns(static_cast<const uint8_t*>(bmp->ScanLine(y)), static_cast<size_t>(p.Width));
+        // A run and its colour in the palette take at most twelve bytes: never more than the pixels they stand for.
+        if (runs * (sizeof(TsOriginalColours::TRun) + sizeof(uint32_t)) >= row * static_cast<size_t>(p.Height)) {
+            p.Pixels.resize(row * static_cast<size_t>(p.Height));
+            for (int y = 0; y < p.Height; ++y)
+                std::memcpy(p.Pixels.data() + row * static_cast<size_t>(y), bmp->ScanLine(y), row);
+            return;
+        }
+        p.Runs.reserve(runs);
+        std::unordered_map<uint32_t, uint32_t> indexes;
+        for (int y = 0; y < p.Height; ++y) {
+            const auto* px = static_cast<const uint8_t*>(bmp->ScanLine(y));
+            for (size_t x = 0; x < static_cast<size_t>(p.Width);) {
+                size_t length = RunLength(px, x, static_cast<size_t>(p.Width));
+                uint32_t c = PixelAt(px, x);
+                auto [at, added] = indexes.try_emplace(c, static_cast<uint32_t>(p.Palette.size()));
+                if (added)
+                    p.Palette.push_back(c);
+                p.Runs.push_back({static_cast<uint32_t>(length), at->second});
+                x += length;
+            }
+        }
+    });
+    ForEachSkinColour(*this, [&](TColor& c, bool) { kept->Colours.push_back(c); });
+    FOriginalColours = std::move(kept);
+}
+
+bool TsSkinManager::RecolourFromOriginal() {
+    const TsOriginalColours* kept = FOriginalColours.get();
+    if (!kept)
+        return false;
+    // The kept pictures must still be the skin's: the same bitmaps, sizes and colours, else the skin is read again.
+    size_t n = 0;
+    bool same = true;
+    ForEachSkinBitmap(*this, [&](TBitmap* bmp) {
+        same = same && n < kept->Pictures.size() && kept->Pictures[n].Bmp == bmp &&
+               kept->Pictures[n].Width == bmp->Width() && kept->Pictures[n].Height == bmp->Height() &&
+               bmp->PixelFormat() == pf24bit;
+        ++n;
+    });
+    size_t colours = 0;
+    ForEachSkinColour(*this, [&](TColor&, bool) { ++colours; });
+    if (!same || n != kept->Pictures.size() || colours != kept->Colours.size())
+        return false;
+    // What the painters kept was made from the pixels about to change.
+    acReleasePaintCaches();
+    int amount = (-FSaturation) % 101;  // keeps the sign of -Value: 30 gives -30, 150 gives -49, -150 gives 49
+    TsColourChange change{FHueOffset, amount};
+    std::unique_ptr<TsColourTable> table;
+    std::vector<TsSixteenPixels> patterns;
+    for (const TsOriginalColours::TPicture& p : kept->Pictures) {
+        if (p.Runs.empty()) {
+            if (!table)
+                table = std::make_unique<TsColourTable>(change, true);
+            size_t row = static_cast<size_t>(p.Width) * 3;
+            for (int y = 0; y < p.Height; ++y)
+                RecolourRow(p.Pixels.data() + row * static_cast<size_t>(y), static_cast<uint8_t*>(p.Bmp->ScanLine(y)),
+                            static_cast<size_t>(p.Width), *table);
+            continue;
+        }
+        // Each distinct colour is turned once, then every run is filled with it.
+        patterns.resize(p.Palette.size());
+        for (size_t k = 0; k < p.Palette.size(); ++k)
+            SixteenPixels(static_cast<uint32_t>(change.Pixel(static_cast<TColor>(p.Palette[k]))), patterns[k]);
+        const TsOriginalColours::TRun* run = p.Runs.data();
+        // The rows of a bitmap lie at one distance from each other: asked for twice, not once a row.
+        auto* first = static_cast<uint8_t*>(p.Bmp->ScanLine(0));
+        ptrdiff_t stride = p.Height > 1 ? static_cast<uint8_t*>(p.Bmp->ScanLine(1)) - first : 0;
+        for (int y = 0; y < p.Height; ++y) {
+            uint8_t* t = first + stride * y;
+            for (size_t x = 0; x < static_cast<size_t>(p.Width); x += run->Length, ++run)
+                FillRun(t + 3 * x, run->Length, patterns[run->Index]);
+        }
+    }
+    // Sections repeat their colours too.
+    auto sectionColours = std::make_unique<TsColourTable>(change, false);
+    size_t i = 0;
+    ForEachSkinColour(*this, [&](TColor& c, bool Optional) {
+        TColor original = kept->Colours[i++];
+        c = Optional && original == -1 ? original : (*sectionColours)(static_cast<uint32_t>(original));
+    });
+    return true;
+}
+
+void TsSkinManager::ApplyColours() {
+    if (FHueOffset == 0 && FSaturation == 0)
         return;
-    // The remainder keeps the sign of -Value: 30 gives -30, 150 gives -49, -150 gives 49.
-    int amount = (-Value) % 101;
-    RecolourSkin(*this, [amount](TColor c) { return ChangeSaturation(c, amount); });
+    KeepOriginalColours();
+    RecolourFromOriginal();
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -233,6 +234,19 @@ void TsSkinManager::ChangeColours(int& Field, int Value) {
     Field = Value;
     if (!FSkinData->Active)
         return;
+    // The skin in force has not been recoloured yet when nothing was kept of it: what it is now is what was read.
+    try {
+        if (!FOriginalColours)
+            KeepOriginalColours();
+    } catch (const std::bad_alloc&) {
+        // No room to keep it: the skin is read again with the new colours instead.
+        FOriginalColours.reset();
+    }
+    if (RecolourFromOriginal()) {
+        if (!LoadingOrReading())
+            RepaintForms();
+        return;
+    }
     {
         acSkinLoading = true;
         auto loaded = Finally([] { acSkinLoading = false; });

@@ -33,6 +33,7 @@ class TCustomIniFile;
 class TacSkinConvertor;
 class TsSkinManager;
 struct TsSkinLoad;
+struct TsOriginalColours;
 struct TsSkinJpeg;
 
 // Names to their first position in one of the manager's arrays, so that a lookup costs the same however large the
@@ -253,9 +254,9 @@ public:
     // Frees the images and the master bitmap; the JPEG textures.
     void FreeBitmaps();
     void FreeJpegs();
-    // Recolour the loaded skin (master bitmap, images, section and skin colours) by hue and by saturation.
-    void ApplyHueOffset(int Value);
-    void ApplySaturation(int Value);
+    // Recolours the loaded skin (master bitmap, images, section and skin colours) by the hue offset and the
+    // saturation, keeping what it was as read for later changes.
+    void ApplyColours();
 
 private:
     friend void LockForms(TsSkinManager* Manager);
@@ -272,8 +273,13 @@ private:
     void LoadFrom(const std::function<bool()>& Find);
     // The unpacked skin's description; false when it has none.
     bool DescribeFromConvertor();
-    // Stores a new hue offset or saturation and reloads the skin in force with it.
+    // Stores a new hue offset or saturation and recolours the skin in force with it from what was read (reading
+    // the skin again only when nothing of it could be kept).
     void ChangeColours(int& Field, int Value);
+    // Keeps the skin's pictures and colours as they are now (as read, before any hue or saturation).
+    void KeepOriginalColours();
+    // Recolours the skin in force from what was kept; false when nothing was kept or the skin no longer matches it.
+    bool RecolourFromOriginal();
     // The three loaders, in this order, with the description (nil for a stored skin kept as collections).
     void LoadAll();
     void LoadAllMasks();
@@ -375,6 +381,8 @@ private:
     int FStoredIndex = -1;
     // What one load keeps while it runs: the resolved inheritance, the images read so far and their costs.
     std::shared_ptr<TsSkinLoad> FLoad;
+    // The skin in force as read, before hue and saturation, from the first need of it until its images go.
+    std::shared_ptr<TsOriginalColours> FOriginalColours;
     std::string FLoadError;
     mutable TsWork FWork;
     mutable TacNameIndex FSectionIndex, FMaskIndex, FTextureIndex, FPatternIndex;

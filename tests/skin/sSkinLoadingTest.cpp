@@ -2,6 +2,7 @@
 // every image format, the common sections, recolouring, the stored skins and the lookups on what was read.
 #include "SkinManagerFixtures.h"
 
+#include "skin/engine/acntUtils.h"
 #include "skin/engine/sGraphUtils.h"
 
 #include "classlib/runtime/SysUtils.h"
@@ -537,7 +538,7 @@ TEST(SkinRecolouring, HueAndSaturationApplyToAFreshLoadEveryTime) {
 
     tinted->SetHueOffset(60);
     tinted->SetHueOffset(90);
-    tinted->SetHueOffset(60);  // not 60 + 90 + 60: every change reloads
+    tinted->SetHueOffset(60);  // not 60 + 90 + 60: every change starts from the skin as read
     TsSkinManager& t = *tinted;
     TsSkinManager& p = *plain;
     TBitmap* before = p.MasterBitmap.get();
@@ -565,6 +566,135 @@ TEST(SkinRecolouring, HueAndSaturationApplyToAFreshLoadEveryTime) {
     tinted->SetSaturation(-100);
     EXPECT_EQ(Section(t, "COMBOBTN").Color, ChangeSaturation(Section(p, "COMBOBTN").Color, 100));
     EXPECT_EQ(t.MasterBitmap->PixelColor(200, 100), clFuchsia);
+}
+
+namespace {
+
+// The plain turn a recoloured skin must match: one pixel at a time, a pass of the hue and then a pass of the
+// saturation, where magenta and grey pixels stay in each pass; colours of sections turn whatever they are.
+bool StaysPlain(const uint8_t* p) {
+    return (p[2] == 0xFF && p[1] == 0 && p[0] == 0xFF) || (p[0] == p[1] && p[1] == p[2]);
+}
+
+void PlainTurn(uint8_t* Pixels, size_t Count, int Hue, int Amount) {
+    auto pass = [&](auto&& change) {
+        for (size_t i = 0; i < Count; ++i) {
+            uint8_t* p = Pixels + 3 * i;
+            if (StaysPlain(p))
+                continue;
+            auto c = static_cast<uint32_t>(change(static_cast<TColor>(p[2] | (p[1] << 8) | (p[0] << 16))));
+            p[0] = static_cast<uint8_t>(c >> 16);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c);
+        }
+    };
+    if (Hue != 0)
+        pass([&](TColor c) { return ChangeHue(Hue, c); });
+    if (Amount != 0)
+        pass([&](TColor c) { return ChangeSaturation(c, Amount); });
+}
+
+TColor PlainColour(TColor c, int Hue, int Amount) {
+    if (Hue != 0)
+        c = ChangeHue(Hue, c);
+    return Amount != 0 ? ChangeSaturation(c, Amount) : c;
+}
+
+std::string PlainPicture(TBitmap* Bmp, int Hue, int Amount) {
+    std::string bytes = PixelsOf(Bmp, TRect(0, 0, Bmp->Width(), Bmp->Height()));
+    PlainTurn(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size() / 3, Hue, Amount);
+    return bytes;
+}
+
+// Every picture and colour of Tinted is Plain's turned by Hue and then by the saturation Amount.
+void ExpectPlainTurn(TsSkinManager& Plain, TsSkinManager& Tinted, int Hue, int Amount) {
+    SCOPED_TRACE("hue " + std::to_string(Hue) + ", saturation " + std::to_string(Amount));
+    auto whole = [](TBitmap* b) { return PixelsOf(b, TRect(0, 0, b->Width(), b->Height())); };
+    EXPECT_TRUE(whole(Tinted.MasterBitmap.get()) == PlainPicture(Plain.MasterBitmap.get(), Hue, Amount));
+    ASSERT_EQ(Plain.Masks.size(), Tinted.Masks.size());
+    for (size_t i = 0; i < Plain.Masks.size(); ++i) {
+        if (Plain.Masks[i].Bmp) {
+            EXPECT_TRUE(whole(Tinted.Masks[i].Bmp.get()) == PlainPicture(Plain.Masks[i].Bmp.get(), Hue, Amount))
+                << Plain.Masks[i].ClassName << "." << Plain.Masks[i].PropertyName;
+        }
+    }
+    ASSERT_EQ(Plain.Sections.size(), Tinted.Sections.size());
+    for (size_t i = 0; i < Plain.Sections.size(); ++i) {
+        const TsGeneralData &p = Plain.Sections[i], &t = Tinted.Sections[i];
+        SCOPED_TRACE(p.ClassName);
+        EXPECT_EQ(t.Color, PlainColour(p.Color, Hue, Amount));
+        EXPECT_EQ(t.HotColor, PlainColour(p.HotColor, Hue, Amount));
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(t.FontColor[c], p.FontColor[c] == -1 ? -1 : PlainColour(p.FontColor[c], Hue, Amount));
+            EXPECT_EQ(t.HotFontColor[c], p.HotFontColor[c] == -1 ? -1 : PlainColour(p.HotFontColor[c], Hue, Amount));
+        }
+        // Only the stops the gradient's text names are colours; the rest stay as read.
+        size_t stops = static_cast<size_t>(WordCount(p.GradientData, ";") / 5);
+        ASSERT_EQ(t.GradientArray.size(), p.GradientArray.size());
+        for (size_t k = 0; k < p.GradientArray.size(); ++k) {
+            EXPECT_EQ(t.GradientArray[k].Color1, k < stops ? PlainColour(p.GradientArray[k].Color1, Hue, Amount)
+                                                           : p.GradientArray[k].Color1);
+            EXPECT_EQ(t.GradientArray[k].Color2, k < stops ? PlainColour(p.GradientArray[k].Color2, Hue, Amount)
+                                                           : p.GradientArray[k].Color2);
+        }
+        ASSERT_EQ(t.HotGradientArray.size(), p.HotGradientArray.size());
+        for (size_t k = 0; k < p.HotGradientArray.size(); ++k) {
+            EXPECT_EQ(t.HotGradientArray[k].Color1, PlainColour(p.HotGradientArray[k].Color1, Hue, Amount));
+            EXPECT_EQ(t.HotGradientArray[k].Color2, PlainColour(p.HotGradientArray[k].Color2, Hue, Amount));
+        }
+    }
+    EXPECT_EQ(Tinted.SkinData()->Shadow1Color, PlainColour(Plain.SkinData()->Shadow1Color, Hue, Amount));
+    EXPECT_EQ(Tinted.SkinData()->BorderColor, PlainColour(Plain.SkinData()->BorderColor, Hue, Amount));
+}
+
+}  // namespace
+
+TEST(SkinRecolouring, EveryPixelAndColourIsThePlainTurnHoweverTheChangesCome) {
+    // Random colours in runs of random length, with greys, magenta and its neighbours among them, and a colour a
+    // hue of 37 turns into magenta.
+    std::mt19937 random(46);
+    std::vector<uint8_t> source = {0xFF, 0x00, 0x62};
+    while (source.size() < 3 * 60000) {
+        uint32_t c = random();
+        switch (random() % 4) {
+        case 0: c = (c & 0xFF) * 0x010101u; break;
+        case 1: c = 0xFF00FF ^ (random() % 2 ? 0 : 1u << (random() % 24)); break;
+        default: break;
+        }
+        for (uint32_t n = 1 + random() % 3 * (random() % 40); n > 0; --n)
+            source.insert(source.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    }
+    size_t count = source.size() / 3;
+    for (auto [hue, amount] : {std::pair{37, 0}, {37, 49}, {0, -49}, {-250, 100}, {359, -100}, {181, 17}, {720, 0}}) {
+        std::vector<uint8_t> expected = source, turned(source.size());
+        PlainTurn(expected.data(), count, hue, amount);
+        RecolourPixels(source.data(), turned.data(), count, hue, amount);
+        EXPECT_TRUE(turned == expected) << "hue " << hue << ", saturation " << amount;
+    }
+
+    // The largest sample skin, its pictures kept as runs and as pixels, turned as it loads and on every change.
+    SampleSkinDir samples(MakeSampleSkin("LARGE", 400));
+    auto plain = ManagerOn(samples.Path());
+    plain->SetSkinName("LARGE");
+    ASSERT_TRUE(plain->Active());
+    auto tinted = ManagerOn(samples.Path());
+    tinted->SetSkinName("LARGE");
+    tinted->SetHueOffset(37);
+    ExpectPlainTurn(*plain, *tinted, 37, 0);
+    tinted->SetSaturation(150);
+    ExpectPlainTurn(*plain, *tinted, 37, -49);
+    tinted->SetHueOffset(-250);
+    ExpectPlainTurn(*plain, *tinted, -250, -49);
+    tinted->SetSaturation(0);
+    tinted->SetHueOffset(0);
+    ExpectSameSkin(*plain, *tinted);
+    auto loaded = ManagerOn(samples.Path());
+    loaded->SetHueOffset(200);
+    loaded->SetSaturation(-40);
+    loaded->SetSkinName("LARGE");
+    ExpectPlainTurn(*plain, *loaded, 200, 40);
+    loaded->SetHueOffset(10);
+    ExpectPlainTurn(*plain, *loaded, 10, 40);
 }
 
 TEST(StoredSkins, FontColoursOfStoredSectionsNeedExactlyFiveNumbers) {
