@@ -391,7 +391,7 @@ TEST(SkinData, TheProgramFileGivesItsLargeAndSmallIcon) {
     DestroyWindow(wnd);
 }
 
-TEST_F(SkinBroadcast, AProgramHearsOfEachSkinChangeAroundItAndAColourChangeThatCannotReloadEndsAsNoSkin) {
+TEST_F(SkinBroadcast, AProgramHearsOfEachSkinChangeAroundItAndAColourChangeNeedsNoFileOfTheSkin) {
     // The events see the skin before it is read and after every window has been told of it.
     std::vector<std::string> heard;
     manager->OnBeforeChange = [&](TObject* Sender) {
@@ -428,17 +428,23 @@ TEST_F(SkinBroadcast, AProgramHearsOfEachSkinChangeAroundItAndAColourChangeThatC
     EXPECT_TRUE(std::any_of(colours.begin(), colours.end(),
                             [](TColor c) { return ChangeSaturation(c, -100) != c; }));
 
-    // The packed file goes; the next hue change cannot read the skin again and every window hears of its removal.
+    // The skin's folder goes; a hue change needs none of its files: it turns the skin as it was read, and every
+    // window hears of the new colours as of a refresh.
     manager->SetSkinName("SAMPLE");
+    colours.clear();
+    for (const TsGeneralData& g : manager->Sections)
+        colours.push_back(g.Color);
     ASSERT_TRUE(MoveFileA((samples.Path() + "SAMPLE").c_str(), (samples.Path() + "GONE").c_str()));
     form->Commands.clear();
     skinned->Commands.clear();
     manager->SetHueOffset(40);
-    EXPECT_EQ(form->Commands, (TCommands{{scRemoveSkin, reinterpret_cast<LPARAM>(manager.get())}}));
-    EXPECT_EQ(CommandsOf(skinned->Commands), std::vector<int>{scRemoveSkin});
-    EXPECT_FALSE(manager->Active());
-    EXPECT_FALSE(manager->SkinData()->Active);
-    EXPECT_TRUE(manager->Sections.empty());
-    EXPECT_TRUE(manager->Masks.empty());
-    EXPECT_EQ(manager->GetSkinIndex("EDIT"), -1);
+    EXPECT_EQ(form->Commands, (TCommands{{scBeforeRefresh, reinterpret_cast<LPARAM>(manager.get())},
+                                         {scRefresh, reinterpret_cast<LPARAM>(manager.get())}}));
+    EXPECT_EQ(CommandsOf(skinned->Commands), (std::vector<int>{scBeforeRefresh, scRefresh}));
+    EXPECT_TRUE(manager->Active());
+    EXPECT_TRUE(manager->SkinData()->Active);
+    ASSERT_EQ(manager->Sections.size(), colours.size());
+    for (size_t i = 0; i < colours.size(); ++i)
+        ASSERT_EQ(manager->Sections[i].Color, ChangeHue(40, colours[i])) << manager->Sections[i].ClassName;
+    EXPECT_NE(manager->GetSkinIndex("EDIT"), -1);
 }
