@@ -190,6 +190,16 @@ void TMemIniFile::GetStrings(TStrings* List) {
     }
 }
 
+void TMemIniFile::ForEachValue(
+    const std::function<void(const std::string&, const std::string&, const std::string&)>& Do) const {
+    for (const auto& s : FSections) {
+        // Distinct keys (the rule) each hold their own value; only a section with a repeated key needs the look-up.
+        bool distinct = s->Index.size() == s->Keys.size();
+        for (const auto& [key, value] : s->Keys)
+            Do(s->Name, key, distinct ? value : s->Find(key)->second);
+    }
+}
+
 std::string TMemIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                     const std::string& Default) {
     const TSection* s = Find(Section);

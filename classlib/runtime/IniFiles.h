@@ -2,6 +2,7 @@
 // TCustomIniFile, the INI file interface, TIniFile over the platform's profile functions and TMemIniFile in memory.
 #include "Lists.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -92,6 +93,11 @@ public:
     void UpdateFile() override;
     bool SectionExists(const std::string& Section) override;
     bool ValueExists(const std::string& Section, const std::string& Ident) override;
+
+    // Calls Do(section, key, value) for every key in text order, without copying a name: what ReadSections,
+    // ReadSection and ReadString for each key give, a repeated key with the value of its first line.
+    void ForEachValue(
+        const std::function<void(const std::string&, const std::string&, const std::string&)>& Do) const;
 
     // Replaces everything with the INI text of the lines; GetStrings gives the text back.
     void SetStrings(TStrings* List);

@@ -1024,6 +1024,13 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     long long need = static_cast<long long>(l.BitsOffset) + static_cast<long long>(l.ImageSize);
     if (need > available)
         BadBitmap("the file holds " + IntToStr(available) + " bytes where its header promises " + IntToStr(need));
+    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(Stream)) {
+        // The bytes are in memory already: the pixels are read from there, without a copy of the whole file first.
+        Stream->SetPosition(start + need);
+        LoadDIB(static_cast<const uint8_t*>(memory->Memory()) + start, static_cast<size_t>(need), true);
+        Changed();
+        return;
+    }
     std::vector<uint8_t> data(static_cast<size_t>(need));
     Stream->SetPosition(start);
     Stream->ReadBuffer(data.data(), static_cast<long>(need));

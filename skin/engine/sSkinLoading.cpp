@@ -82,6 +82,14 @@ void DeriveWidths(TsMaskData& Mask) {
 // Calls F (section, key, value) for every key of every section in file order, GLOBALINFO left out on request.
 template <class F>
 void ForEachValue(TCustomIniFile& Ini, bool SkipGlobalInfo, const std::string& Absent, F&& Do) {
+    if (auto* memory = dynamic_cast<TMemIniFile*>(&Ini)) {
+        // The same keys and values, walked in place instead of copied and looked up one by one.
+        memory->ForEachValue([&](const std::string& section, const std::string& key, const std::string& value) {
+            if (!(SkipGlobalInfo && SameText(section, "GLOBALINFO")))
+                Do(section, key, value);
+        });
+        return;
+    }
     TStringList sections, keys;
     Ini.ReadSections(&sections);
     for (int s = 0; s < sections.Count(); ++s) {
@@ -95,8 +103,13 @@ void ForEachValue(TCustomIniFile& Ini, bool SkipGlobalInfo, const std::string& A
 }
 
 bool IsJpegName(const std::string& Value) {
-    std::string upper = UpperCase(Value);
-    return Contains(upper, ".JPG") || Contains(upper, ".JPEG");
+    // Asked of every value of the description: looked for without an upper-cased copy of each.
+    for (size_t dot = Value.find('.'); dot != std::string::npos; dot = Value.find('.', dot + 1)) {
+        auto is = [&](size_t at, char c) { return at < Value.size() && (Value[at] & ~0x20) == c; };
+        if (is(dot + 1, 'J') && is(dot + 2, 'P') && (is(dot + 3, 'G') || (is(dot + 3, 'E') && is(dot + 4, 'G'))))
+            return true;
+    }
+    return false;
 }
 
 // PARENTCLASS inheritance of a description, resolved once for each key: for every section, the section along its
@@ -121,13 +134,23 @@ public:
         // A section the description does not have gives nothing and has no parent.
         if (node == FNodes.end())
             return nullptr;
-        std::vector<int>& sources = SourcesOf(Key, Integer);
+        std::vector<int>& sources = ResolveSources(Key, Integer);
         int source = sources[static_cast<size_t>(node->second)];
         return source < 0 ? nullptr : &FNames[static_cast<size_t>(source)];
     }
 
-private:
-    static constexpr int kUnread = -2;
+    // The same for a section found once (NodeOf) and a key's sources asked once (SourcesOf): a section's many keys
+    // and a key of every section then cost no upper-cased copies or look-ups of their names each.
+    int NodeOf(const std::string& Section) const {
+        auto node = FNodes.find(UpperCase(Section));
+        return node == FNodes.end() ? -1 : node->second;
+    }
+    const std::string* Source(int Node, const std::vector<int>& Sources) const {
+        int source = Node < 0 ? -1 : Sources[static_cast<size_t>(Node)];
+        return source < 0 ? nullptr : &FNames[static_cast<size_t>(source)];
+    }
+    // Resolved on the first ask; the vector stays where it is for the rest of the load.
+    std::vector<int>& SourcesOf(const std::string& Key, bool Integer) { return ResolveSources(Key, Integer); }
 
     int Parent(int Node) {
         int& parent = FParents[static_cast<size_t>(Node)];
@@ -153,7 +176,10 @@ private:
         return FIni.ReadString(section, Key, "?") != "?";
     }
 
-    std::vector<int>& SourcesOf(const std::string& Key, bool Integer) {
+private:
+    static constexpr int kUnread = -2;
+
+    std::vector<int>& ResolveSources(const std::string& Key, bool Integer) {
         auto [entry, added] = FSources.try_emplace((Integer ? "I" : "S") + UpperCase(Key));
         std::vector<int>& sources = entry->second;
         if (!added)
@@ -898,30 +924,49 @@ void TsSkinManager::LoadGeneralDataFromDescription() {
     TStringList names;
     ini.ReadSections(&names);
     Sections.reserve(static_cast<size_t>(names.Count()));
+    TsInheritance& inheritance = InheritanceOf(Load(), ini, FWork.InheritanceReads);
+    // Each key's sources by the key's own text (the same literal every section), texts and integers apart.
+    std::unordered_map<const char*, std::vector<int>*> sources[2];
+    auto sourcesOf = [&](const char* Key, bool Integer) -> const std::vector<int>& {
+        auto [entry, added] = sources[Integer ? 1 : 0].try_emplace(Key, nullptr);
+        if (added)
+            entry->second = &inheritance.SourcesOf(Key, Integer);
+        return *entry->second;
+    };
     for (int i = 0; i < names.Count(); ++i) {
         std::string s = names[i];
+        int node = inheritance.NodeOf(s);
+        // What ReadSkinInteger and ReadSkinString give, with the section and each key's sources found once.
+        auto integer = [&](const char* Key, int Default) {
+            const std::string* source = inheritance.Source(node, sourcesOf(Key, true));
+            return source ? ini.ReadInteger(*source, Key, -1) : Default;
+        };
+        auto text = [&](const char* Key, const std::string& Default) {
+            const std::string* source = inheritance.Source(node, sourcesOf(Key, false));
+            return source ? ini.ReadString(*source, Key, "?") : Default;
+        };
         TsGeneralData g;
         g.ClassName = s;
         g.ParentClass = ini.ReadString(s, "PARENTCLASS", "");
-        g.Color = ColorToRGB(ReadSkinInteger(s, "COLOR", 0xFFFFFF));
+        g.Color = ColorToRGB(integer("COLOR", 0xFFFFFF));
         for (int c = 0; c < 5; ++c) {
-            g.FontColor[c] = ReadSkinInteger(s, fontKeys[c], c == 0 ? 0 : -1);
-            g.HotFontColor[c] = ReadSkinInteger(s, hotFontKeys[c], c == 0 ? 0 : -1);
+            g.FontColor[c] = integer(fontKeys[c], c == 0 ? 0 : -1);
+            g.HotFontColor[c] = integer(hotFontKeys[c], c == 0 ? 0 : -1);
         }
-        g.GiveOwnFont = IsTrue(ReadSkinString(s, "GIVEOWNFONT", "FALSE"));
-        g.ReservedBoolean = IsTrue(ReadSkinString(s, "RESERVEDBOOLEAN", "FALSE"));
-        g.Transparency = ReadSkinInteger(s, "TRANSPARENCY", 0);
-        g.GradientPercent = ReadSkinInteger(s, "GRADIENTPERCENT", 0);
+        g.GiveOwnFont = IsTrue(text("GIVEOWNFONT", "FALSE"));
+        g.ReservedBoolean = IsTrue(text("RESERVEDBOOLEAN", "FALSE"));
+        g.Transparency = integer("TRANSPARENCY", 0);
+        g.GradientPercent = integer("GRADIENTPERCENT", 0);
         ReadSectionGradient(s, "GRADIENTDATA", " ", g.GradientData, g.GradientArray);
-        g.ImagePercent = ReadSkinInteger(s, "IMAGEPERCENT", 0);
-        g.ShowFocus = IsTrue(ReadSkinString(s, "SHOWFOCUS", "FALSE"));
-        g.FadingEnabled = IsTrue(ReadSkinString(s, "FADINGENABLED", "FALSE"));
-        g.FadingIterations = ReadSkinInteger(s, "FADINGITERATIONS", 5);
-        g.HotColor = ReadSkinInteger(s, "HOTCOLOR", 0xFFFFFF);
-        g.HotTransparency = ReadSkinInteger(s, "HOTTRANSPARENCY", 0);
-        g.HotGradientPercent = ReadSkinInteger(s, "HOTGRADIENTPERCENT", 0);
+        g.ImagePercent = integer("IMAGEPERCENT", 0);
+        g.ShowFocus = IsTrue(text("SHOWFOCUS", "FALSE"));
+        g.FadingEnabled = IsTrue(text("FADINGENABLED", "FALSE"));
+        g.FadingIterations = integer("FADINGITERATIONS", 5);
+        g.HotColor = integer("HOTCOLOR", 0xFFFFFF);
+        g.HotTransparency = integer("HOTTRANSPARENCY", 0);
+        g.HotGradientPercent = integer("HOTGRADIENTPERCENT", 0);
         ReadSectionGradient(s, "HOTGRADIENTDATA", "", g.HotGradientData, g.HotGradientArray);
-        g.HotImagePercent = ReadSkinInteger(s, "HOTIMAGEPERCENT", 0);
+        g.HotImagePercent = integer("HOTIMAGEPERCENT", 0);
         Sections.push_back(std::move(g));
     }
 }
