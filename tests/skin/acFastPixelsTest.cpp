@@ -284,7 +284,15 @@ TEST_F(FrameFixture, BadCountsAndRectanglesOutsideThePicturesAreSafe) {
     mask.R = Rect(-40, -40, 50, 50);
     DrawMaskedFrame(bmp.get(), Rect(0, 0, 20, 20), 1, mask, noBackground);
     DrawMaskGlyph(bmp.get(), Point(-100, 5), 0, noBackground, mask, true);
-    SUCCEED();
+    // A sound glyph wholly left of the picture touches none of it, and the picture keeps its size.
+    Build(true, clBlack);
+    auto untouched = MakeBmp(20, 20, clBlack);
+    DrawMaskGlyph(untouched.get(), Point(-100, 5), 0, noBackground, mask, true);
+    for (int y = 0; y < 20; y += 3)
+        for (int x = 0; x < 20; x += 3)
+            ASSERT_EQ(Px(untouched.get(), x, y), clBlack) << x << "," << y;
+    EXPECT_EQ(bmp->Width(), 20);
+    EXPECT_EQ(bmp->Height(), 20);
 }
 
 TEST_F(FrameFixture, GlyphsPaintTheirStateAndClipAtNegativePositions) {
